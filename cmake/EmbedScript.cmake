@@ -1,0 +1,18 @@
+# Writes NAME.h and NAME.cpp: each file of FILES becomes a byte array and an
+# accessor named after the file's stem.
+set(header "// Generated from resources; do not edit.\n#pragma once\n#include <string_view>\nnamespace ${NS} {\n")
+set(source "// Generated from resources; do not edit.\n#include \"${NAME}.h\"\nnamespace ${NS} {\n")
+foreach(file IN LISTS FILES)
+  get_filename_component(stem ${file} NAME_WE)
+  file(READ ${file} hex HEX)
+  string(LENGTH "${hex}" hexlen)
+  math(EXPR size "${hexlen} / 2")
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "'\\\\x\\1'," bytes "${hex}")
+  string(APPEND header "std::string_view ${stem}();\n")
+  string(APPEND source "static const char ${stem}_bytes[] = {${bytes} 0};\n")
+  string(APPEND source "std::string_view ${stem}() { return {${stem}_bytes, ${size}}; }\n")
+endforeach()
+string(APPEND header "}\n")
+string(APPEND source "}\n")
+file(WRITE ${OUT_H} "${header}")
+file(WRITE ${OUT_CPP} "${source}")
