@@ -17,13 +17,20 @@ public:
 
     const std::string& Path() const { return path_; }
 
-    // The key's value, at most 2047 characters; `defaultValue` (cut the same
-    // way) when the file, the section or the key is missing.
+    // The key's value, at most 2047 characters; blanks around it and one pair
+    // of enclosing quotes (" or ') are dropped. `defaultValue` (without its
+    // trailing blanks, cut the same way) when the file, the section or the key
+    // is missing or the file cannot be read.
     std::string ReadString(const std::string& section, const std::string& key,
                            const std::string& defaultValue) const;
-    // The value read as a decimal integer; `defaultValue` when missing or not a number.
+    // The value's leading decimal digits, with an optional sign, as an integer
+    // (modulo 2^32); 0 when the value does not start with a number;
+    // `defaultValue` when the key is missing or its value is empty.
     int ReadInteger(const std::string& section, const std::string& key, int defaultValue) const;
 
+    // Stores `value` so that ReadString gives it back: a value with blanks at
+    // either end, or enclosed in a pair of quotes, is stored in double quotes;
+    // each CR and LF is stored as a blank, since a line break cannot be stored.
     // Throws QuilletError("Unable to write to <path>") when the write is refused
     // (read-only file or directory, disk full, ...). The file is then unchanged.
     void WriteString(const std::string& section, const std::string& key, const std::string& value);

@@ -1,0 +1,70 @@
+#include "app/QuilletApp.h"
+
+#include "app/ProgramIcon.h"
+#include "capture/Cullwindow.h"
+#include "gallery/Galmer1.h"
+#include "info/Infobox.h"
+
+#include <wx/msgdlg.h>
+#include <wx/xrc/xmlres.h>
+
+#include <exception>
+
+void InitXmlResource();  // the compiled window descriptions
+
+namespace {
+const char kAppTitle[] = "Zazozur Quillet Lite Zezuriro Gallery Builder ";
+}
+
+void ShowCurrentError()
+{
+    wxString message;
+    try {
+        throw;
+    } catch (const std::exception& error) {
+        message = wxString::FromUTF8(error.what());
+    } catch (...) {
+        message = "Unknown error";
+    }
+    wxMessageBox(message, "Error", wxOK | wxICON_ERROR);
+}
+
+void QuilletApp::CreateWindows()
+{
+    wxXmlResource::Get()->InitAllHandlers();
+    InitXmlResource();
+    frmGalmer = new TfrmGalmer();
+    SetTopWindow(frmGalmer);
+    frmGalmer->SetIcon(ProgramIconBundle());
+    frmCullWin = new TfrmCullWin(*frmGalmer);
+    infobox = new Tinfobox(frmGalmer, frmGalmer->HostsInUse());
+    frmGalmer->SetCompanions(frmCullWin, infobox);
+}
+
+bool QuilletApp::OnInit()
+{
+    try {
+        SetAppDisplayName(kAppTitle);
+        CreateWindows();
+        frmGalmer->Show();
+        frmGalmer->FormShow();
+        return true;
+    } catch (...) {
+        ShowCurrentError();
+        return false;
+    }
+}
+
+bool QuilletApp::OnExceptionInMainLoop()
+{
+    ShowCurrentError();
+    return true;  // carry on
+}
+
+void QuilletApp::OnUnhandledException()
+{
+    try {
+        ShowCurrentError();
+    } catch (...) {
+    }
+}

@@ -1,0 +1,27 @@
+#pragma once
+#include <wx/app.h>
+
+class TfrmGalmer;
+class TfrmCullWin;
+class Tinfobox;
+
+// The application object: creates the three windows in their fixed order and
+// shows every error that leaves an event handler in an error box.
+class QuilletApp : public wxApp {
+public:
+    bool OnInit() override;
+    bool OnExceptionInMainLoop() override;
+    void OnUnhandledException() override;
+
+    TfrmGalmer* frmGalmer = nullptr;
+    TfrmCullWin* frmCullWin = nullptr;
+    Tinfobox* infobox = nullptr;
+
+    // Builds the windows without showing them (tests use this too).
+    void CreateWindows();
+};
+
+// Shows the error being handled (call from inside a catch block).
+void ShowCurrentError();
+
+wxDECLARE_APP(QuilletApp);

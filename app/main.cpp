@@ -1,0 +1,3 @@
+#include "app/QuilletApp.h"
+
+wxIMPLEMENT_APP(QuilletApp);

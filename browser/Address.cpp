@@ -1,0 +1,53 @@
+#include "browser/Address.h"
+
+#include "app/Utf8Text.h"
+
+#include <filesystem>
+
+namespace {
+
+bool KeptInFileUri(unsigned char c)
+{
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
+    switch (c) {
+    case '/': case '-': case '.': case '_': case '~': case '!': case '$': case '&':
+    case '\'': case '(': case ')': case '*': case '+': case ',': case ';': case '=':
+    case ':': case '@':
+        return true;
+    default:
+        return false;
+    }
+}
+
+std::string FileUri(std::string_view path)
+{
+    static const char hex[] = "0123456789ABCDEF";
+    std::string uri = "file://";
+    for (unsigned char c : path) {
+        if (KeptInFileUri(c)) {
+            uri.push_back(static_cast<char>(c));
+        } else {
+            uri.push_back('%');
+            uri.push_back(hex[c >> 4]);
+            uri.push_back(hex[c & 0x0F]);
+        }
+    }
+    return uri;
+}
+
+}  // namespace
+
+std::string NavigationAddress(std::string_view address)
+{
+    if (utf8::Utf16Length(address) > kMaxAddressUnits) return {};
+    if (!address.empty() && address.front() == '/') return FileUri(address);
+    return std::string(address);
+}
+
+std::string CurrentDirectoryFile(std::string_view name)
+{
+    std::error_code error;
+    std::string dir = std::filesystem::current_path(error).string();
+    if (dir.empty() || dir.back() != '/') dir += '/';
+    return dir + std::string(name);
+}

@@ -1,0 +1,16 @@
+#pragma once
+// What a browser pane is given for an address the program hands it.
+#include <string>
+#include <string_view>
+
+// Addresses longer than this many UTF-16 code units reach the pane as the
+// empty address (the engine then shows a blank page).
+inline constexpr std::size_t kMaxAddressUnits = 2998;
+
+// An absolute local path ("/dir/file.htm") becomes a file URI with blanks,
+// non-ASCII and URI-reserved characters percent-encoded; anything else goes
+// as given. Over-long addresses become "".
+std::string NavigationAddress(std::string_view address);
+
+// `name` in the process's current directory: the current directory, "/", name.
+std::string CurrentDirectoryFile(std::string_view name);

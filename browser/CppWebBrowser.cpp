@@ -1,0 +1,243 @@
+#include "browser/CppWebBrowser.h"
+
+#include <wx/app.h>
+#include <wx/sizer.h>
+
+#include <webkit2/webkit2.h>
+
+#include <fstream>
+#include <memory>
+#include <set>
+
+namespace {
+
+// Panes alive now: answers from the engine that arrive after a pane is gone are dropped.
+std::set<const TCppWebBrowser*>& LivePanes()
+{
+    static std::set<const TCppWebBrowser*> panes;
+    return panes;
+}
+
+// The text of a page's bytes in UTF-8, decoded by the character set the engine used.
+std::string DecodePage(const guchar* data, gsize length, const std::string& charset)
+{
+    std::string bytes(reinterpret_cast<const char*>(data), length);
+    if (charset.empty() || g_ascii_strcasecmp(charset.c_str(), "UTF-8") == 0) return bytes;
+    gsize written = 0;
+    GError* error = nullptr;
+    gchar* converted = g_convert_with_fallback(bytes.data(), static_cast<gssize>(bytes.size()), "UTF-8",
+                                               charset.c_str(), "?", nullptr, &written, &error);
+    if (!converted) {
+        g_clear_error(&error);
+        return bytes;
+    }
+    std::string text(converted, written);
+    g_free(converted);
+    return text;
+}
+
+// Collects the two asynchronous answers a snapshot needs: the page's bytes and its character set.
+struct Snapshot {
+    TCppWebBrowser* pane;
+    unsigned generation;
+    std::optional<std::string> bytes;
+    std::optional<std::string> charset;
+    bool bytesDone = false;
+    bool charsetDone = false;
+};
+
+}  // namespace
+
+struct TCppWebBrowser::Native {
+    static WebKitWebView* Of(TCppWebBrowser* pane)
+    {
+        return WEBKIT_WEB_VIEW(pane->view_->GetNativeBackend());
+    }
+
+    static void LoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data)
+    {
+        auto* pane = static_cast<TCppWebBrowser*>(data);
+        if (event == WEBKIT_LOAD_STARTED) pane->LoadStarted();
+        else if (event == WEBKIT_LOAD_FINISHED) pane->LoadFinished();
+    }
+
+    static gboolean LoadFailed(WebKitWebView*, WebKitLoadEvent, gchar*, GError* error, gpointer data)
+    {
+        // The engine shows its own error page for a failed load unless the load
+        // was cancelled or handed elsewhere; that page is then the document.
+        const bool noErrorPage = g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
+                                 g_error_matches(error, WEBKIT_POLICY_ERROR,
+                                                 WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE) ||
+                                 g_error_matches(error, WEBKIT_PLUGIN_ERROR, WEBKIT_PLUGIN_ERROR_WILL_HANDLE_LOAD);
+        static_cast<TCppWebBrowser*>(data)->LoadFailed(!noErrorPage);
+        return FALSE;
+    }
+
+    static void TakeDocument(TCppWebBrowser* pane, unsigned generation)
+    {
+        WebKitWebView* web = Of(pane);
+        auto* snap = new Snapshot{pane, generation, {}, {}};
+        WebKitWebResource* resource = webkit_web_view_get_main_resource(web);
+        if (resource) {
+            webkit_web_resource_get_data(resource, nullptr, &Native::BytesArrived, snap);
+        } else {
+            snap->bytesDone = true;
+        }
+        webkit_web_view_evaluate_javascript(web, "document.characterSet", -1, nullptr, nullptr, nullptr,
+                                            &Native::CharsetArrived, snap);
+    }
+
+    static void BytesArrived(GObject* source, GAsyncResult* result, gpointer data)
+    {
+        auto* snap = static_cast<Snapshot*>(data);
+        gsize length = 0;
+        GError* error = nullptr;
+        guchar* bytes = webkit_web_resource_get_data_finish(WEBKIT_WEB_RESOURCE(source), result, &length, &error);
+        if (bytes) {
+            snap->bytes = std::string(reinterpret_cast<const char*>(bytes), length);
+            g_free(bytes);
+        }
+        g_clear_error(&error);
+        snap->bytesDone = true;
+        Finish(snap);
+    }
+
+    static void CharsetArrived(GObject* source, GAsyncResult* result, gpointer data)
+    {
+        auto* snap = static_cast<Snapshot*>(data);
+        GError* error = nullptr;
+        JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
+        if (value) {
+            if (jsc_value_is_string(value)) {
+                gchar* text = jsc_value_to_string(value);
+                snap->charset = text;
+                g_free(text);
+            }
+            g_object_unref(value);
+        }
+        g_clear_error(&error);
+        snap->charsetDone = true;
+        Finish(snap);
+    }
+
+    static void Finish(Snapshot* snap)
+    {
+        if (!snap->bytesDone || !snap->charsetDone) return;
+        std::unique_ptr<Snapshot> owned(snap);
+        if (!LivePanes().contains(snap->pane)) return;
+        std::optional<std::string> text;
+        if (snap->bytes) {
+            const auto* data = reinterpret_cast<const guchar*>(snap->bytes->data());
+            text = DecodePage(data, snap->bytes->size(), snap->charset.value_or(""));
+        } else if (snap->charset) {
+            text = std::string();  // a document without a main resource, such as a blank page
+        }
+        snap->pane->DocumentTaken(snap->generation, std::move(text));
+    }
+};
+
+TCppWebBrowser::TCppWebBrowser(wxWindow* parent, const wxString& name)
+    : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxBORDER_NONE, name)
+{
+    view_ = wxWebView::New(this, wxID_ANY, wxWebViewDefaultURLStr, wxDefaultPosition, wxDefaultSize,
+                           wxWebViewBackendWebKit);
+    LivePanes().insert(this);
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(view_, 1, wxEXPAND);
+    SetSizer(sizer);
+
+    WebKitWebView* web = Native::Of(this);
+    signalHandler_ = g_signal_connect(web, "load-changed", G_CALLBACK(&Native::LoadChanged), this);
+    failedHandler_ = g_signal_connect(web, "load-failed", G_CALLBACK(&Native::LoadFailed), this);
+    view_->Bind(wxEVT_WEBVIEW_LOADED, &TCppWebBrowser::OnLoaded, this);
+}
+
+TCppWebBrowser::~TCppWebBrowser()
+{
+    LivePanes().erase(this);
+    WebKitWebView* web = Native::Of(this);
+    g_signal_handler_disconnect(web, signalHandler_);
+    g_signal_handler_disconnect(web, failedHandler_);
+}
+
+void TCppWebBrowser::Navigate(const std::string& url)
+{
+    const std::string target = url.empty() ? std::string("about:blank") : url;
+    if (!ready_) {
+        // Creating the view starts a load of a blank page that would supersede this one.
+        pending_ = target;
+        return;
+    }
+    view_->LoadURL(wxString::FromUTF8(target));
+}
+
+void TCppWebBrowser::LoadStarted()
+{
+    ++generation_;
+}
+
+void TCppWebBrowser::LoadFailed(bool errorPageFollows)
+{
+    errorPageFollows_ = errorPageFollows;
+}
+
+void TCppWebBrowser::LoadFinished()
+{
+    if (!ready_) {
+        ready_ = true;
+        if (pending_) {
+            const std::string target = *pending_;
+            pending_.reset();
+            view_->LoadURL(wxString::FromUTF8(target));
+        }
+        return;
+    }
+    if (errorPageFollows_) {
+        // The failed load ends here; its notification comes with the error page.
+        errorPageFollows_ = false;
+        return;
+    }
+    Native::TakeDocument(this, generation_);
+}
+
+void TCppWebBrowser::DocumentTaken(unsigned generation, std::optional<std::string> text)
+{
+    if (generation != generation_) return;  // a newer load has started meanwhile
+    if (text) document_ = std::move(text);
+    RaiseDownloadComplete();
+}
+
+void TCppWebBrowser::RaiseDownloadComplete()
+{
+    // Deliver through the event queue so the handler runs in the toolkit's own
+    // dispatch (modal loops included), not inside the engine's callback.
+    CallAfter([this] {
+        if (OnDownloadComplete) RunGuarded(OnDownloadComplete);
+    });
+}
+
+void TCppWebBrowser::OnLoaded(wxWebViewEvent& event)
+{
+    event.Skip();
+    if (!ready_ || !OnDocumentComplete) return;
+    const wxString url = event.GetURL();
+    RunGuarded([this, url] { OnDocumentComplete(url); });
+}
+
+bool TCppWebBrowser::SaveDocument(const std::string& fileName) const
+{
+    if (!document_) return false;
+    std::ofstream out(fileName, std::ios::binary | std::ios::trunc);
+    if (!out) return false;
+    out.write(document_->data(), static_cast<std::streamsize>(document_->size()));
+    return static_cast<bool>(out.flush());
+}
+
+void RunGuarded(const std::function<void()>& action)
+{
+    try {
+        action();
+    } catch (...) {
+        if (!wxTheApp || !wxTheApp->OnExceptionInMainLoop()) throw;
+    }
+}

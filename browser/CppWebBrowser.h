@@ -1,0 +1,59 @@
+#pragma once
+// The browser pane: a child control hosting the WebKit engine through wxWebView.
+//
+// Besides showing pages it keeps the HTML text of the last top-level document
+// it finished loading, so that saving the document is a plain synchronous file
+// write with no nested event loop. The download-complete notification is
+// raised once per top-level navigation (finished, stopped or failed), after
+// that text has been taken.
+#include <wx/panel.h>
+#include <wx/webview.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+
+class TCppWebBrowser : public wxPanel {
+public:
+    TCppWebBrowser(wxWindow* parent, const wxString& name);
+    ~TCppWebBrowser() override;
+
+    // Handlers assigned by the owning window; an unassigned event is ignored.
+    std::function<void()> OnDownloadComplete;
+    std::function<void(const wxString& url)> OnDocumentComplete;
+
+    // Starts loading `url` (already in the form the engine takes) and returns at once.
+    void Navigate(const std::string& url);
+
+    // Writes the current document's HTML text as UTF-8 to `fileName`.
+    // False, and the file untouched, when there is no document or the write fails.
+    bool SaveDocument(const std::string& fileName) const;
+
+    wxWebView* View() const { return view_; }
+    // The HTML text that SaveDocument would write (empty when there is none).
+    std::string DocumentText() const { return document_.value_or(std::string()); }
+
+private:
+    struct Native;
+    friend struct Native;
+
+    void LoadStarted();
+    void LoadFailed(bool errorPageFollows);
+    void LoadFinished();
+    void DocumentTaken(unsigned generation, std::optional<std::string> text);
+    void RaiseDownloadComplete();
+    void OnLoaded(wxWebViewEvent& event);
+
+    wxWebView* view_ = nullptr;
+    bool ready_ = false;                  // the engine's initial blank page has finished
+    std::optional<std::string> pending_;  // a navigation asked for before that
+    bool errorPageFollows_ = false;       // a failed load whose error page is yet to come
+    unsigned generation_ = 0;             // counts top-level loads, to drop stale results
+    std::optional<std::string> document_;
+    unsigned long signalHandler_ = 0;
+    unsigned long failedHandler_ = 0;
+};
+
+// Runs `action`; an exception leaving it goes to the application's error box
+// instead of unwinding through the toolkit's C code.
+void RunGuarded(const std::function<void()>& action);

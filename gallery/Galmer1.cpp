@@ -1,0 +1,416 @@
+#include "gallery/Galmer1.h"
+
+#include "app/Errors.h"
+#include "app/Utf8Text.h"
+#include "browser/Address.h"
+#include "browser/CppWebBrowser.h"
+#include "browser/WebTools.h"
+#include "capture/Cullwindow.h"
+#include "gallery/GalleryTemplates.h"
+#include "gallery/ScriptGeneration.h"
+#include "info/Infobox.h"
+#include "info/WebLinks.h"
+
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/clipbrd.h>
+#include <wx/menu.h>
+#include <wx/msgdlg.h>
+#include <wx/statbox.h>
+#include <wx/textctrl.h>
+#include <wx/xrc/xmlres.h>
+
+#include <fstream>
+
+namespace {
+
+// A saved text field: its control, which is also its key, and its default text.
+struct SavedField {
+    wxTextCtrl* TfrmGalmer::* control;
+    const char* key;
+    const char* defaultText;
+};
+
+// In the order the fields are written to the session file.
+const SavedField kSavedFields[] = {
+    {&TfrmGalmer::edtFtrdItmNmbr, "edtFtrdItmNmbr", "Enter eBay Item Number"},
+    {&TfrmGalmer::edtOverdLink, "edtOverdLink", "Enter eBay Item Link"},
+    {&TfrmGalmer::edtOverdTitle, "edtOverdTitle", "Enter eBay Item Title"},
+    {&TfrmGalmer::edtOverdSbtle, "edtOverdSbtle", "Enter eBay Item Subtitle"},
+    {&TfrmGalmer::edtFtrdNmb1, "edtFtrdNmb1", "Enter eBay Item Link"},
+    {&TfrmGalmer::edtFtrdNmb2, "edtFtrdNmb2", "Enter eBay Item Link"},
+    {&TfrmGalmer::edtFtrdNmb3, "edtFtrdNmb3", "Enter eBay Item Link"},
+    {&TfrmGalmer::edtFtrdNmb4, "edtFtrdNmb4", "Enter eBay Item Link"},
+    {&TfrmGalmer::edtEbayStoreName, "edtEbayStoreName", "Enter eBay Store Name"},
+    {&TfrmGalmer::edtFeat4Txt, "edtFeat4Txt", "Related Item"},
+    {&TfrmGalmer::edtEbayStoreLink, "edtEbayStoreLink", "Enter eBay Store Link"},
+    {&TfrmGalmer::edtStrLinkTxt, "edtStrLinkTxt", "Visit eBay Store"},
+};
+
+// Fields are read in this order, which differs from the write order in the last two.
+const char* const kLoadOrder[] = {
+    "edtFtrdItmNmbr", "edtOverdLink", "edtOverdTitle", "edtOverdSbtle", "edtFtrdNmb1", "edtFtrdNmb2",
+    "edtFtrdNmb3", "edtFtrdNmb4", "edtEbayStoreName", "edtFeat4Txt", "edtStrLinkTxt", "edtEbayStoreLink",
+};
+
+const char kSection[] = "1";
+const char kSessionPath[] = "./ses2.ini";
+
+std::string MemoValue(const std::vector<std::string>& lines)
+{
+    std::string value;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (i) value += '\n';
+        value += lines[i];
+    }
+    return value;
+}
+
+}  // namespace
+
+TfrmGalmer::TfrmGalmer()
+{
+    if (!wxXmlResource::Get()->LoadFrame(this, nullptr, "frmGalmer"))
+        throw QuilletError("The main window description is missing");
+    SetMenuBar(wxXmlResource::Get()->LoadMenuBar("MainMenu1"));
+    FindControls();
+    AttachBrowserPanes();
+    ApplyFonts();
+    BindCommands();
+
+    session_ = std::make_unique<SessionFile>(kSessionPath);
+    hosts_ = LoadHosts(*session_);
+    FillTemplateMemos();
+    LoadSessionFields();
+    SetSize(785, 629);
+    Centre();
+}
+
+void TfrmGalmer::SetCompanions(TfrmCullWin* cullWin, Tinfobox* infobox)
+{
+    cullWin_ = cullWin;
+    infobox_ = infobox;
+}
+
+std::string TfrmGalmer::Text(const wxTextCtrl* field)
+{
+    const wxScopedCharBuffer utf8 = field->GetValue().utf8_str();
+    return std::string(utf8.data(), utf8.length());
+}
+
+void TfrmGalmer::SetText(wxTextCtrl* field, const std::string& text)
+{
+    field->ChangeValue(wxString::FromUTF8(utf8::FromLegacy(text)));
+}
+
+void TfrmGalmer::FindControls()
+{
+    auto edit = [this](const char* name) { return XRCCTRL(*this, name, wxTextCtrl); };
+    auto button = [this](const char* name) { return XRCCTRL(*this, name, wxButton); };
+    gbPreviewWindow = XRCCTRL(*this, "gbPreviewWindow", wxStaticBox);
+    GroupBox1 = XRCCTRL(*this, "GroupBox1", wxStaticBox);
+    edtFtrdItmNmbr = edit("edtFtrdItmNmbr");
+    edtOverdLink = edit("edtOverdLink");
+    edtOverdTitle = edit("edtOverdTitle");
+    edtOverdSbtle = edit("edtOverdSbtle");
+    edtPicURL = edit("edtPicURL");
+    edtFtrdNmb1 = edit("edtFtrdNmb1");
+    edtFtrdNmb2 = edit("edtFtrdNmb2");
+    edtFtrdNmb3 = edit("edtFtrdNmb3");
+    edtFtrdNmb4 = edit("edtFtrdNmb4");
+    edtFeat4Txt = edit("edtFeat4Txt");
+    edtEbayStoreName = edit("edtEbayStoreName");
+    edtStrLinkTxt = edit("edtStrLinkTxt");
+    edtEbayStoreLink = edit("edtEbayStoreLink");
+    cbAddMaxWindow = XRCCTRL(*this, "cbAddMaxWindow", wxCheckBox);
+    m1Gal4GrbTemplate = edit("m1Gal4GrbTemplate");
+    m4GrabTemplate = edit("m4GrabTemplate");
+    mWinMax = edit("mWinMax");
+    mScript = edit("mScript");
+    btnPrcs = button("btnPrcs");
+    btnShowScriptWin = button("btnShowScriptWin");
+    btnQuickStart = button("btnQuickStart");
+    btnStyle = button("btnStyle");
+    btnList = button("btnList");
+    btn1Gal = button("btn1Gal");
+    btn4Grab = button("btn4Grab");
+    spdWebLnk = button("spdWebLnk");
+}
+
+// The window description holds placeholders where the browser panes go; each
+// pane takes its placeholder's parent, bounds and place in the tab order.
+static TCppWebBrowser* ReplacePlaceholder(wxWindow* frame, const char* name)
+{
+    wxWindow* placeholder = wxWindow::FindWindowByName(name, frame);
+    if (!placeholder) throw QuilletError(std::string("The window description lacks ") + name);
+    auto* pane = new TCppWebBrowser(placeholder->GetParent(), name);
+    pane->SetSize(placeholder->GetRect());
+    pane->MoveAfterInTabOrder(placeholder);
+    placeholder->Destroy();
+    return pane;
+}
+
+void TfrmGalmer::AttachBrowserPanes()
+{
+    broPrev = ReplacePlaceholder(this, "broPrev");
+    broAds = ReplacePlaceholder(this, "broAds");
+    adsClientArea_ = broAds->GetRect();
+    broAds->OnDocumentComplete = [this](const wxString&) { FormResize(); };
+}
+
+void TfrmGalmer::ApplyFonts()
+{
+}
+
+void TfrmGalmer::BindCommands()
+{
+    auto onMenu = [this](const char* item, void (TfrmGalmer::*command)()) {
+        Bind(wxEVT_MENU, [this, command](wxCommandEvent&) { (this->*command)(); }, XRCID(item));
+    };
+    auto onButton = [this](wxButton* button, void (TfrmGalmer::*command)()) {
+        button->Bind(wxEVT_BUTTON, [this, command](wxCommandEvent&) { (this->*command)(); });
+    };
+    onMenu("Exit1", &TfrmGalmer::Exit1Click);
+    onMenu("Process1", &TfrmGalmer::Process1Click);
+    onMenu("ShowListOfActiveZazozurs1", &TfrmGalmer::ShowListOfActiveZazozurs1Click);
+    onMenu("Update1", &TfrmGalmer::Update1Click);
+    onMenu("ChangeMiniGalleryStyle1", &TfrmGalmer::ChangeMiniGalleryStyle1Click);
+    onMenu("AddZazozurMax1", &TfrmGalmer::AddZazozurMax1Click);
+    onMenu("GetScript1", &TfrmGalmer::GetScript1Click);
+    onMenu("SaveAllFields1", &TfrmGalmer::SaveAllFields1Click);
+    onMenu("About1", &TfrmGalmer::About1Click);
+    onButton(btnPrcs, &TfrmGalmer::Process1Click);
+    onButton(btnShowScriptWin, &TfrmGalmer::GetScript1Click);
+    onButton(btnStyle, &TfrmGalmer::ChangeMiniGalleryStyle1Click);
+    onButton(btnList, &TfrmGalmer::ShowListOfActiveZazozurs1Click);
+    onButton(btn1Gal, &TfrmGalmer::btn1GalClick);
+    onButton(btn4Grab, &TfrmGalmer::btn4GrabClick);
+
+    for (const WebLink& link : WebLinks()) {
+        for (const char* item : link.menuItems)
+            if (item) Bind(wxEVT_MENU, [this, &link](wxCommandEvent&) { OpenLink(link.path); }, XRCID(item));
+    }
+    btnQuickStart->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OpenLink(kQuickStartPath); });
+    spdWebLnk->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OpenLink(kCustomScriptPath); });
+
+    Bind(wxEVT_CHAR_HOOK, &TfrmGalmer::OnCharHook, this);
+    Bind(wxEVT_CLOSE_WINDOW, &TfrmGalmer::FormClose, this);
+    Bind(wxEVT_SIZE, &TfrmGalmer::OnSize, this);
+}
+
+void TfrmGalmer::FillTemplateMemos()
+{
+    m1Gal4GrbTemplate->ChangeValue(wxString::FromUTF8(MemoValue(TemplateLines("5", hosts_.maker))));
+    m4GrabTemplate->ChangeValue(wxString::FromUTF8(MemoValue(TemplateLines("4", hosts_.maker))));
+    mWinMax->ChangeValue(wxString::FromUTF8(MemoValue(WindowMaxLines())));
+}
+
+void TfrmGalmer::LoadSessionFields()
+{
+    for (const char* key : kLoadOrder) {
+        for (const SavedField& field : kSavedFields) {
+            if (std::string_view(field.key) == key)
+                SetText(this->*field.control, session_->ReadString(kSection, key, field.defaultText));
+        }
+    }
+    cbAddMaxWindow->SetValue(session_->ReadInteger(kSection, "cbAddMaxWindow", 0) != 0);
+}
+
+void TfrmGalmer::SaveSessionFields()
+{
+    session_ = std::make_unique<SessionFile>(kSessionPath);
+    session_->WriteString(kSection, "1", "test");
+    for (const SavedField& field : kSavedFields)
+        session_->WriteString(kSection, field.key, Text(this->*field.control));
+    session_->WriteString(kSection, "cbAddMaxWindow", cbAddMaxWindow->GetValue() ? "1" : "0");
+}
+
+void TfrmGalmer::FormShow()
+{
+    if (!firstShow_) return;
+    edtFtrdItmNmbr->SetFocus();
+    WebTools.NavigateTo(broPrev, CurrentDirectoryFile("startup.htm"));
+    WebTools.NavigateTo(broAds, hosts_.maker + kSponsorPagePath);
+    firstShow_ = false;
+}
+
+void TfrmGalmer::FormClose(wxCloseEvent& event)
+{
+    // A refused save is reported; the window still closes, since staying open
+    // would not make the directory writable.
+    RunGuarded([this] { SaveSessionFields(); });
+    event.Skip();
+}
+
+std::string TfrmGalmer::ScriptText() const
+{
+    return JoinLines(scriptLines_);
+}
+
+void TfrmGalmer::SetScriptLines(std::vector<std::string> lines)
+{
+    scriptLines_ = std::move(lines);
+    mScript->ChangeValue(wxString::FromUTF8(utf8::FromLegacy(MemoValue(scriptLines_))));
+}
+
+void TfrmGalmer::WritePreviewFile() const
+{
+    const std::string path = CurrentDirectoryFile("previewWin.htm");
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    const std::string text = ScriptText();
+    if (!out || !out.write(text.data(), static_cast<std::streamsize>(text.size())) || !out.flush())
+        throw QuilletError("Cannot create file " + path);
+}
+
+void TfrmGalmer::Process1Click()
+{
+    // The template of the style, with the featured link in it.
+    SetScriptLines(TemplateLines(galleryStyle, hosts_.maker));
+    featuredLink = ItemViewAddress(hosts_.item, Text(edtFtrdItmNmbr));
+    SetText(edtOverdLink, featuredLink);
+    const std::string begun = BeginScript(scriptLines_, featuredLink);
+
+    // The capture may fill title, subtitle and picture from the item page.
+    if (cullMode != "don'tCull") {
+        cullMode = "getGalleryData";
+        cullWin_->RunModal();
+    }
+    cullMode = "getGalleryData";
+
+    const std::string filled = FillScript(begun, CurrentFields(), hosts_.item);
+    SetScriptLines(FinishScript(filled, cbAddMaxWindow->GetValue()));
+    WritePreviewFile();
+    WebTools.NavigateTo(broPrev, CurrentDirectoryFile("previewWin.htm"));
+}
+
+ScriptFields TfrmGalmer::CurrentFields() const
+{
+    ScriptFields fields;
+    fields.edtOverdLink = Text(edtOverdLink);
+    fields.edtOverdTitle = Text(edtOverdTitle);
+    fields.edtOverdSbtle = Text(edtOverdSbtle);
+    fields.edtPicURL = Text(edtPicURL);
+    fields.edtFtrdNmb1 = Text(edtFtrdNmb1);
+    fields.edtFtrdNmb2 = Text(edtFtrdNmb2);
+    fields.edtFtrdNmb3 = Text(edtFtrdNmb3);
+    fields.edtFtrdNmb4 = Text(edtFtrdNmb4);
+    fields.edtFeat4Txt = Text(edtFeat4Txt);
+    fields.edtEbayStoreLink = Text(edtEbayStoreLink);
+    fields.edtStrLinkTxt = Text(edtStrLinkTxt);
+    return fields;
+}
+
+void TfrmGalmer::Exit1Click()
+{
+    Close();
+}
+
+void TfrmGalmer::ShowListOfActiveZazozurs1Click()
+{
+    cullMode = "listZazozurs";
+    cullWin_->ShowModeless();
+}
+
+void TfrmGalmer::Update1Click()
+{
+    cullMode = "don'tCull";
+    Process1Click();
+}
+
+void TfrmGalmer::ChangeMiniGalleryStyle1Click()
+{
+    galleryStyle = galleryStyle == "5" ? "4" : "5";
+    cullMode = "don'tCull";
+    Process1Click();
+}
+
+void TfrmGalmer::btn1GalClick()
+{
+    galleryStyle = "4";
+    ChangeMiniGalleryStyle1Click();
+}
+
+void TfrmGalmer::btn4GrabClick()
+{
+    galleryStyle = "5";
+    ChangeMiniGalleryStyle1Click();
+}
+
+void TfrmGalmer::AddZazozurMax1Click()
+{
+    cbAddMaxWindow->SetValue(!cbAddMaxWindow->GetValue());
+}
+
+void TfrmGalmer::GetScript1Click()
+{
+    if (wxTheClipboard->Open()) {
+        wxTheClipboard->SetData(new wxTextDataObject(wxString::FromUTF8(utf8::FromLegacy(ScriptText()))));
+        wxTheClipboard->Flush();  // keep the script after the program ends
+        wxTheClipboard->Close();
+    }
+    wxMessageDialog box(this, "Script is now on Windows clipboard and can be pasted at end of your auction description.",
+                        "Information", wxOK | wxICON_INFORMATION);
+    if (box.ShowModal() == wxID_OK) SaveSessionFields();
+}
+
+void TfrmGalmer::SaveAllFields1Click()
+{
+    wxMessageDialog box(this, "Fields are saved for use in next session.", "Information", wxOK | wxICON_INFORMATION);
+    if (box.ShowModal() == wxID_OK) SaveSessionFields();
+}
+
+void TfrmGalmer::About1Click()
+{
+    infobox_->ShowModal();
+}
+
+void TfrmGalmer::OpenLink(const char* path)
+{
+    OpenInBrowser(hosts_.maker + path);
+}
+
+void TfrmGalmer::FormResize()
+{
+    // Fill the group box, then reach 25 pixels further right so the page's
+    // vertical scroll bar falls outside the box.
+    wxRect bounds = adsClientArea_;
+    bounds.width += 25;
+    broAds->SetSize(bounds);
+}
+
+void TfrmGalmer::OnSize(wxSizeEvent& event)
+{
+    event.Skip();
+    FormResize();
+}
+
+// The menu's shortcuts, taken before any field sees the key: GTK edit fields
+// would otherwise eat some of them (Ctrl+U clears a field, Shift+Ins pastes).
+void TfrmGalmer::OnCharHook(wxKeyEvent& event)
+{
+    struct Shortcut {
+        int modifiers;
+        int key;
+        const char* item;
+    };
+    static const Shortcut kShortcuts[] = {
+        {wxMOD_CONTROL, 'P', "Process1"},
+        {wxMOD_CONTROL, 'L', "ShowListOfActiveZazozurs1"},
+        {wxMOD_CONTROL, 'U', "Update1"},
+        {wxMOD_CONTROL, 'S', "ChangeMiniGalleryStyle1"},
+        {wxMOD_CONTROL | wxMOD_ALT, 'X', "AddZazozurMax1"},
+        {wxMOD_CONTROL, 'G', "GetScript1"},
+        {wxMOD_CONTROL | wxMOD_ALT, 'S', "SaveAllFields1"},
+        {wxMOD_SHIFT, WXK_INSERT, "Visit1"},
+        {wxMOD_SHIFT, WXK_NUMPAD_INSERT, "Visit1"},
+    };
+    for (const Shortcut& shortcut : kShortcuts) {
+        if (event.GetModifiers() == shortcut.modifiers && event.GetKeyCode() == shortcut.key) {
+            wxCommandEvent command(wxEVT_MENU, XRCID(shortcut.item));
+            command.SetEventObject(this);
+            ProcessWindowEvent(command);
+            return;
+        }
+    }
+    event.Skip();
+}

@@ -1,0 +1,120 @@
+#pragma once
+// The main window: the seller's fields, the script preview, the sponsor pane
+// and the menu. Built from its window description; the text rules it applies
+// live in the core (session file, templates, script generation).
+#include "app/Hosts.h"
+#include "gallery/ScriptGeneration.h"
+#include "gallery/SessionFile.h"
+
+#include <wx/frame.h>
+#include <wx/gdicmn.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class wxButton;
+class wxCheckBox;
+class wxStaticBox;
+class wxTextCtrl;
+class wxKeyEvent;
+class wxCloseEvent;
+class wxSizeEvent;
+class TCppWebBrowser;
+class TfrmCullWin;
+class Tinfobox;
+
+class TfrmGalmer : public wxFrame {
+public:
+    TfrmGalmer();
+
+    // Windows created after this one, which the commands reach.
+    void SetCompanions(TfrmCullWin* cullWin, Tinfobox* infobox);
+
+    // Shared window state, read and written by the capture window too.
+    std::string featuredLink;
+    std::string cullMode;
+    std::string galleryStyle = "5";
+
+    const Hosts& HostsInUse() const { return hosts_; }
+
+    // A field's text as UTF-8, and setting it.
+    static std::string Text(const wxTextCtrl* field);
+    static void SetText(wxTextCtrl* field, const std::string& text);
+
+    void SaveSessionFields();
+    void FormShow();
+
+    // The commands.
+    void Process1Click();
+    void Exit1Click();
+    void ShowListOfActiveZazozurs1Click();
+    void Update1Click();
+    void ChangeMiniGalleryStyle1Click();
+    void btn1GalClick();
+    void btn4GrabClick();
+    void AddZazozurMax1Click();
+    void GetScript1Click();
+    void SaveAllFields1Click();
+    void About1Click();
+    void FormResize();
+
+    // The script as Get Script copies it: every line followed by CR LF.
+    std::string ScriptText() const;
+    const std::vector<std::string>& ScriptLines() const { return scriptLines_; }
+
+    // Controls, under their control names.
+    wxStaticBox* gbPreviewWindow = nullptr;
+    wxStaticBox* GroupBox1 = nullptr;
+    TCppWebBrowser* broPrev = nullptr;
+    TCppWebBrowser* broAds = nullptr;
+    wxTextCtrl* edtFtrdItmNmbr = nullptr;
+    wxTextCtrl* edtOverdLink = nullptr;
+    wxTextCtrl* edtOverdTitle = nullptr;
+    wxTextCtrl* edtOverdSbtle = nullptr;
+    wxTextCtrl* edtPicURL = nullptr;
+    wxTextCtrl* edtFtrdNmb1 = nullptr;
+    wxTextCtrl* edtFtrdNmb2 = nullptr;
+    wxTextCtrl* edtFtrdNmb3 = nullptr;
+    wxTextCtrl* edtFtrdNmb4 = nullptr;
+    wxTextCtrl* edtFeat4Txt = nullptr;
+    wxTextCtrl* edtEbayStoreName = nullptr;
+    wxTextCtrl* edtStrLinkTxt = nullptr;
+    wxTextCtrl* edtEbayStoreLink = nullptr;
+    wxCheckBox* cbAddMaxWindow = nullptr;
+    wxTextCtrl* m1Gal4GrbTemplate = nullptr;
+    wxTextCtrl* m4GrabTemplate = nullptr;
+    wxTextCtrl* mWinMax = nullptr;
+    wxTextCtrl* mScript = nullptr;
+    wxButton* btnPrcs = nullptr;
+    wxButton* btnShowScriptWin = nullptr;
+    wxButton* btnQuickStart = nullptr;
+    wxButton* btnStyle = nullptr;
+    wxButton* btnList = nullptr;
+    wxButton* btn1Gal = nullptr;
+    wxButton* btn4Grab = nullptr;
+    wxButton* spdWebLnk = nullptr;
+
+private:
+    void FindControls();
+    void AttachBrowserPanes();
+    void ApplyFonts();
+    void BindCommands();
+    void FillTemplateMemos();
+    void LoadSessionFields();
+    void SetScriptLines(std::vector<std::string> lines);
+    void WritePreviewFile() const;
+    ScriptFields CurrentFields() const;
+    void FormClose(wxCloseEvent& event);
+    void OnCharHook(wxKeyEvent& event);
+    void OnSize(wxSizeEvent& event);
+    void OpenLink(const char* path);
+
+    std::unique_ptr<SessionFile> session_;
+    Hosts hosts_;
+    bool firstShow_ = true;
+    std::vector<std::string> scriptLines_{"mScript"};
+    wxRect adsClientArea_;  // the sponsor group box's client area
+    TfrmCullWin* cullWin_ = nullptr;
+    Tinfobox* infobox_ = nullptr;
+};

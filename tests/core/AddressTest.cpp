@@ -1,0 +1,66 @@
+#include "browser/Address.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <unistd.h>
+
+namespace {
+
+struct AddressCase {
+    std::string given;
+    std::string expected;
+};
+
+class NavigationAddressTest : public ::testing::TestWithParam<AddressCase> {};
+
+TEST_P(NavigationAddressTest, ConvertsAsThePaneNeedsIt)
+{
+    EXPECT_EQ(NavigationAddress(GetParam().given), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Addresses, NavigationAddressTest,
+    ::testing::Values(
+        AddressCase{"http://127.0.0.1:8080/ws/eBayISAPI.dll?ViewItem&item=12",
+                    "http://127.0.0.1:8080/ws/eBayISAPI.dll?ViewItem&item=12"},
+        AddressCase{"/tmp/work dir/startup.htm", "file:///tmp/work%20dir/startup.htm"},
+        AddressCase{"/tmp/Kl\xC3\xA9" "e/previewWin.htm", "file:///tmp/Kl%C3%A9e/previewWin.htm"},
+        AddressCase{"/tmp/a#b?c%d.htm", "file:///tmp/a%23b%3Fc%25d.htm"},
+        AddressCase{"", ""},
+        AddressCase{"about:blank", "about:blank"}));
+
+TEST(NavigationAddressLimit, PassesExactly2998UnitsAndDropsLonger)
+{
+    const std::string prefix = "http://127.0.0.1/";
+    const std::string at = prefix + std::string(2998 - prefix.size(), 'a');
+    const std::string over = at + "a";
+    EXPECT_EQ(NavigationAddress(at), at);
+    EXPECT_EQ(NavigationAddress(over), "");
+}
+
+TEST(NavigationAddressLimit, CountsUtf16UnitsNotBytes)
+{
+    // "é" is two bytes but one unit; U+1F600 is four bytes and two units.
+    const std::string accented = "http://h/" + std::string() + [] {
+        std::string s;
+        for (int i = 0; i < 2989; ++i) s += "\xC3\xA9";
+        return s;
+    }();
+    EXPECT_EQ(NavigationAddress(accented), accented);  // 9 + 2989 = 2998 units
+    std::string emoji = "http://h/";
+    for (int i = 0; i < 1495; ++i) emoji += "\xF0\x9F\x98\x80";  // 9 + 2990 units
+    EXPECT_EQ(NavigationAddress(emoji), "");
+}
+
+TEST(CurrentDirectoryFile, JoinsTheCurrentDirectoryWithSlash)
+{
+    const auto old = std::filesystem::current_path();
+    std::filesystem::current_path("/tmp");
+    EXPECT_EQ(CurrentDirectoryFile("startup.htm"), "/tmp/startup.htm");
+    std::filesystem::current_path("/");
+    EXPECT_EQ(CurrentDirectoryFile("startup.htm"), "/startup.htm");
+    std::filesystem::current_path(old);
+}
+
+}  // namespace
