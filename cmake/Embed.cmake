@@ -9,5 +9,6 @@ function(quillet_embed_files name ns)
     COMMAND ${CMAKE_COMMAND} -DNAME=${name} -DNS=${ns} -DOUT_H=${out_h} -DOUT_CPP=${out_cpp}
             "-DFILES=${ARGN}" -P ${PROJECT_SOURCE_DIR}/cmake/EmbedScript.cmake
     DEPENDS ${ARGN} ${PROJECT_SOURCE_DIR}/cmake/EmbedScript.cmake
-    COMMENT "Embedding ${name}")
+    COMMENT "Embedding ${name}"
+    VERBATIM)
 endfunction()
