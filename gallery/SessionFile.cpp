@@ -1,0 +1,388 @@
+#include "gallery/SessionFile.h"
+
+#include "app/Errors.h"
+#include "app/Utf8Text.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <random>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// Values come back through a 2048-character buffer, one place kept for the
+// terminating null.
+constexpr std::size_t kMaxValueChars = 2047;
+
+constexpr std::string_view kBlanks = " \t\r\v\f";
+constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+
+// ---------------------------------------------------------------------------
+// Text helpers
+
+std::string_view Trim(std::string_view text) {
+    const auto first = text.find_first_not_of(kBlanks);
+    if (first == std::string_view::npos) return {};
+    const auto last = text.find_last_not_of(kBlanks);
+    return text.substr(first, last - first + 1);
+}
+
+std::string_view TrimRight(std::string_view text) {
+    const auto last = text.find_last_not_of(kBlanks);
+    return last == std::string_view::npos ? std::string_view{} : text.substr(0, last + 1);
+}
+
+char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool EqualsNoCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
+    return true;
+}
+
+std::string_view WithoutTrailingSpaces(std::string_view text) {
+    const auto last = text.find_last_not_of(' ');
+    return last == std::string_view::npos ? std::string_view{} : text.substr(0, last + 1);
+}
+
+bool IsQuote(char c) { return c == '"' || c == '\''; }
+
+// A value enclosed in a matching pair of quotes is read without them.
+std::string_view StripQuotes(std::string_view value) {
+    if (value.size() >= 2 && IsQuote(value.front()) && value.back() == value.front())
+        return value.substr(1, value.size() - 2);
+    return value;
+}
+
+// The text that the reader gets back for `value` as stored in the file.
+std::string ValueAsRead(std::string_view stored) {
+    return utf8::Left(StripQuotes(Trim(stored)), kMaxValueChars);
+}
+
+// The value as it has to be stored so that it reads back as `value`. Line
+// breaks cannot be stored (they would end the line and could start a key or a
+// section of their own), so each becomes a blank; text that reading would trim
+// or unquote is put in double quotes.
+std::string ValueAsStored(std::string_view value) {
+    std::string stored(value);
+    for (char& c : stored)
+        if (c == '\r' || c == '\n') c = ' ';
+    if (Trim(stored).size() != stored.size() || StripQuotes(stored).size() != stored.size())
+        stored = '"' + stored + '"';
+    return stored;
+}
+
+// ---------------------------------------------------------------------------
+// The file as lines, each with its own line end, so that writing it back gives
+// the same bytes.
+
+struct Line {
+    std::string text;
+    std::string eol;  // "\r\n", "\n", or empty for a last line without one
+};
+
+struct Document {
+    std::string bom;  // a UTF-8 byte order mark in front of the first line, kept as it was
+    std::vector<Line> lines;
+
+    static Document Parse(std::string_view content) {
+        Document doc;
+        if (content.starts_with(kUtf8Bom)) {
+            doc.bom = kUtf8Bom;
+            content.remove_prefix(kUtf8Bom.size());
+        }
+        while (!content.empty()) {
+            const auto nl = content.find('\n');
+            if (nl == std::string_view::npos) {
+                doc.lines.push_back({std::string(content), ""});
+                break;
+            }
+            const bool crlf = nl > 0 && content[nl - 1] == '\r';
+            const auto textLength = crlf ? nl - 1 : nl;
+            doc.lines.push_back({std::string(content.substr(0, textLength)), crlf ? "\r\n" : "\n"});
+            content.remove_prefix(nl + 1);
+        }
+        return doc;
+    }
+
+    std::string Serialize() const {
+        std::string out = bom;
+        for (const Line& line : lines) out += line.text + line.eol;
+        return out;
+    }
+
+    // New lines follow the file's own line ends: those of its first line break.
+    std::string LineEnd() const {
+        for (const Line& line : lines)
+            if (!line.eol.empty()) return line.eol;
+        return "\n";
+    }
+
+    // Before a line goes in after `index`, that line must be ended.
+    void EndLine(std::size_t index) {
+        if (lines[index].eol.empty()) lines[index].eol = LineEnd();
+    }
+};
+
+// "[name]" gives the name between the brackets; other lines give nothing.
+std::optional<std::string_view> SectionHeader(std::string_view text) {
+    const auto trimmed = Trim(text);
+    if (!trimmed.starts_with('[')) return std::nullopt;
+    const auto close = trimmed.rfind(']');
+    if (close == std::string_view::npos || close == 0) return std::nullopt;
+    return Trim(trimmed.substr(1, close - 1));
+}
+
+bool IsCommentOrBlank(std::string_view text) {
+    const auto trimmed = Trim(text);
+    return trimmed.empty() || trimmed.starts_with(';');
+}
+
+// A key line is "name=value"; a line without "=" is a key with an empty value.
+struct KeyLine {
+    std::string_view name;
+    std::string_view value;
+};
+
+KeyLine ParseKeyLine(std::string_view text) {
+    const auto eq = text.find('=');
+    if (eq == std::string_view::npos) return {Trim(text), {}};
+    return {Trim(text.substr(0, eq)), text.substr(eq + 1)};
+}
+
+// Where a key is, or where it would go. Only the first section of the name is
+// searched, and the first key of the name in it counts.
+struct Location {
+    std::optional<std::size_t> section;  // the section's header line
+    std::optional<std::size_t> key;      // the key's line
+    std::size_t insertAfter = 0;         // the section's last key line, or its header
+};
+
+Location Locate(const Document& doc, std::string_view section, std::string_view key) {
+    Location where;
+    for (std::size_t i = 0; i < doc.lines.size(); ++i) {
+        const std::string& text = doc.lines[i].text;
+        if (const auto name = SectionHeader(text)) {
+            if (where.section) break;  // past the end of the section
+            if (EqualsNoCase(*name, section)) where.section = where.insertAfter = i;
+            continue;
+        }
+        if (!where.section || IsCommentOrBlank(text)) continue;
+        where.insertAfter = i;
+        if (EqualsNoCase(ParseKeyLine(text).name, key)) {
+            where.key = i;
+            break;
+        }
+    }
+    return where;
+}
+
+// The key line with its value replaced; the name and the blanks around "="
+// stay as they were written.
+std::string ReplaceValue(std::string_view text, std::string_view stored) {
+    const auto eq = text.find('=');
+    if (eq == std::string_view::npos) return std::string(TrimRight(text)) + "=" + std::string(stored);
+    auto valueStart = eq + 1;
+    const auto afterEq = text.substr(valueStart);
+    if (!stored.empty() && !Trim(afterEq).empty()) valueStart += afterEq.find_first_not_of(kBlanks);
+    return std::string(text.substr(0, valueStart)) + std::string(stored);
+}
+
+void SetValue(Document& doc, const std::string& section, const std::string& key,
+              const std::string& stored) {
+    const Location where = Locate(doc, section, key);
+    if (where.key) {
+        doc.lines[*where.key].text = ReplaceValue(doc.lines[*where.key].text, stored);
+        return;
+    }
+    const std::string eol = doc.LineEnd();
+    Line keyLine{key + "=" + stored, eol};
+    if (where.section) {
+        doc.EndLine(where.insertAfter);
+        doc.lines.insert(doc.lines.begin() + static_cast<std::ptrdiff_t>(where.insertAfter) + 1,
+                         std::move(keyLine));
+        return;
+    }
+    if (!doc.lines.empty()) doc.EndLine(doc.lines.size() - 1);
+    doc.lines.push_back({"[" + section + "]", eol});
+    doc.lines.push_back(std::move(keyLine));
+}
+
+// ---------------------------------------------------------------------------
+// File access
+
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    ~FileDescriptor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    int Get() const { return fd_; }
+    bool Close() {
+        const int fd = std::exchange(fd_, -1);
+        return ::close(fd) == 0;
+    }
+
+private:
+    int fd_;
+};
+
+// The whole file, or nothing when it cannot be read.
+std::optional<std::string> ReadWholeFile(const std::string& path) {
+    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (file.Get() < 0) return std::nullopt;
+    std::string content;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(file.Get(), buffer, sizeof buffer);
+        if (n == 0) return content;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return std::nullopt;
+        }
+        content.append(buffer, static_cast<std::size_t>(n));
+    }
+}
+
+bool WriteAll(int fd, std::string_view data) {
+    while (!data.empty()) {
+        const ssize_t n = ::write(fd, data.data(), data.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+bool HasWriteBits(const struct stat& info) { return (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0; }
+
+// The file a write replaces: a symbolic link is followed so that the link stays.
+std::optional<std::filesystem::path> ResolveTarget(const std::string& path) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return std::filesystem::path(path);
+    char* resolved = ::realpath(path.c_str(), nullptr);
+    if (!resolved) return std::nullopt;
+    std::filesystem::path target(resolved);
+    std::free(resolved);
+    return target;
+}
+
+std::filesystem::path DirectoryOf(const std::filesystem::path& file) {
+    const auto parent = file.parent_path();
+    return parent.empty() ? std::filesystem::path(".") : parent;
+}
+
+// A new, empty file beside `target` under a name nobody else uses.
+std::optional<std::pair<std::filesystem::path, int>> CreateTempBeside(const std::filesystem::path& target) {
+    static std::mt19937_64 random{std::random_device{}()};
+    const auto prefix = "." + target.filename().string() + ".";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const auto name = DirectoryOf(target) / (prefix + std::to_string(random() % 1000000000) + ".tmp");
+        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) return std::pair{name, fd};
+        if (errno != EEXIST) return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+void SyncDirectory(const std::filesystem::path& dir) {
+    FileDescriptor handle(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (handle.Get() >= 0) ::fsync(handle.Get());  // best effort: the rename has happened
+}
+
+// Replaces `target` by a file holding `content`: the content goes to a
+// temporary file that is synced and then renamed over the target, so the
+// target is always either the old or the new complete file.
+bool ReplaceFile(const std::filesystem::path& target, const struct stat* original, std::string_view content) {
+    const auto temp = CreateTempBeside(target);
+    if (!temp) return false;
+    const auto& [tempPath, fd] = *temp;
+    FileDescriptor file(fd);
+    bool ok = true;
+    if (original) {
+        if (original->st_uid != ::geteuid() || original->st_gid != ::getegid())
+            (void)::fchown(fd, original->st_uid, original->st_gid);  // only succeeds for root; fine
+        ok = ::fchmod(fd, original->st_mode & 07777) == 0;
+    }
+    ok = ok && WriteAll(fd, content) && ::fsync(fd) == 0;
+    ok = file.Close() && ok;
+    ok = ok && ::rename(tempPath.c_str(), target.c_str()) == 0;
+    if (!ok) {
+        ::unlink(tempPath.c_str());
+        return false;
+    }
+    SyncDirectory(DirectoryOf(target));
+    return true;
+}
+
+}  // namespace
+
+SessionFile::SessionFile(std::string path) : path_(std::move(path)) {}
+
+std::string SessionFile::ReadString(const std::string& section, const std::string& key,
+                                    const std::string& defaultValue) const {
+    // Trailing blanks of the default are dropped, as the profile functions do.
+    const auto fallback = utf8::Left(WithoutTrailingSpaces(defaultValue), kMaxValueChars);
+    const auto content = ReadWholeFile(path_);
+    if (!content) return fallback;
+    const Document doc = Document::Parse(*content);
+    const Location where = Locate(doc, section, key);
+    if (!where.key) return fallback;
+    return ValueAsRead(ParseKeyLine(doc.lines[*where.key].text).value);
+}
+
+int SessionFile::ReadInteger(const std::string& section, const std::string& key, int defaultValue) const {
+    const std::string text = ReadString(section, key, "");
+    if (text.empty()) return defaultValue;
+    // Leading decimal digits after an optional sign; anything else reads as 0.
+    // The number is taken modulo 2^32, as the profile functions do.
+    std::string_view digits = text;
+    const bool negative = digits.starts_with('-');
+    if (negative || digits.starts_with('+')) digits.remove_prefix(1);
+    std::uint32_t value = 0;
+    for (char c : digits) {
+        if (c < '0' || c > '9') break;
+        value = value * 10u + static_cast<std::uint32_t>(c - '0');
+    }
+    if (negative) value = 0u - value;
+    return static_cast<int>(value);
+}
+
+void SessionFile::WriteString(const std::string& section, const std::string& key, const std::string& value) {
+    const auto refuse = [this] { throw QuilletError("Unable to write to " + path_); };
+
+    const auto target = ResolveTarget(path_);
+    if (!target) refuse();
+
+    // Permission bits are checked here rather than left to the system, which
+    // lets a privileged user write anyway; a file or directory without any
+    // write bit is read-only for everybody.
+    struct stat directory {};
+    if (::stat(DirectoryOf(*target).c_str(), &directory) != 0 || !HasWriteBits(directory)) refuse();
+
+    struct stat original {};
+    const bool exists = ::stat(target->c_str(), &original) == 0;
+    if (!exists && errno != ENOENT) refuse();
+    if (exists && (!S_ISREG(original.st_mode) || !HasWriteBits(original))) refuse();
+
+    std::optional<std::string> content = exists ? ReadWholeFile(target->string()) : std::string();
+    if (!content) refuse();
+
+    Document doc = Document::Parse(*content);
+    SetValue(doc, section, key, ValueAsStored(value));
+    if (!ReplaceFile(*target, exists ? &original : nullptr, doc.Serialize())) refuse();
+}

@@ -1,0 +1,552 @@
+#include "gallery/SessionFile.h"
+
+#include "app/Errors.h"
+#include "app/Hosts.h"
+#include "app/Utf8Text.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <random>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Slurp(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void Spit(const fs::path& path, std::string_view content) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(content.data(), static_cast<std::streamsize>(content.size()));
+}
+
+std::string Fixture(const std::string& name) {
+    const auto path = fs::path(QUILLET_FIXTURES) / "session" / name;
+    EXPECT_TRUE(fs::exists(path)) << path;
+    return Slurp(path);
+}
+
+std::string Repeat(std::string_view unit, std::size_t count) {
+    std::string out;
+    for (std::size_t i = 0; i < count; ++i) out += unit;
+    return out;
+}
+
+mode_t PermissionBits(const fs::path& path) {
+    struct stat info {};
+    EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
+    return info.st_mode & 07777;
+}
+
+// A fresh directory, removed with everything in it (write bits restored first).
+class TempDir {
+public:
+    TempDir() {
+        std::string pattern = (fs::temp_directory_path() / "quillet-session-XXXXXX").string();
+        path_ = ::mkdtemp(pattern.data());
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    ~TempDir() {
+        ::chmod(path_.c_str(), 0700);
+        std::error_code ignored;
+        fs::remove_all(path_, ignored);
+    }
+    const fs::path& Path() const { return path_; }
+    std::set<std::string> Entries() const {
+        std::set<std::string> names;
+        for (const auto& entry : fs::directory_iterator(path_)) names.insert(entry.path().filename().string());
+        return names;
+    }
+
+private:
+    fs::path path_;
+};
+
+// The twelve text fields in the order they are saved, with their default texts.
+struct Field {
+    const char* key;
+    const char* defaultText;
+};
+constexpr std::array<Field, 12> kTextFields{{
+    {"edtFtrdItmNmbr", "Enter eBay Item Number"},
+    {"edtOverdLink", "Enter eBay Item Link"},
+    {"edtOverdTitle", "Enter eBay Item Title"},
+    {"edtOverdSbtle", "Enter eBay Item Subtitle"},
+    {"edtFtrdNmb1", "Enter eBay Item Link"},
+    {"edtFtrdNmb2", "Enter eBay Item Link"},
+    {"edtFtrdNmb3", "Enter eBay Item Link"},
+    {"edtFtrdNmb4", "Enter eBay Item Link"},
+    {"edtEbayStoreName", "Enter eBay Store Name"},
+    {"edtFeat4Txt", "Related Item"},
+    {"edtEbayStoreLink", "Enter eBay Store Link"},
+    {"edtStrLinkTxt", "Visit eBay Store"},
+}};
+
+using FieldValues = std::array<std::string, 12>;
+
+// The fourteen writes of a full save, in order, each followed by `afterWrite`.
+void SaveAll(SessionFile& file, const FieldValues& values, bool maxWindow,
+             const std::function<void()>& afterWrite = [] {}) {
+    file.WriteString("1", "1", "test");
+    afterWrite();
+    for (std::size_t i = 0; i < kTextFields.size(); ++i) {
+        file.WriteString("1", kTextFields[i].key, values[i]);
+        afterWrite();
+    }
+    file.WriteString("1", "cbAddMaxWindow", maxWindow ? "1" : "0");
+    afterWrite();
+}
+
+FieldValues DefaultValues() {
+    FieldValues values;
+    for (std::size_t i = 0; i < kTextFields.size(); ++i) values[i] = kTextFields[i].defaultText;
+    return values;
+}
+
+class SessionFileTest : public ::testing::Test {
+protected:
+    fs::path Ini() const { return dir_.Path() / "ses2.ini"; }
+    SessionFile File() const { return SessionFile(Ini().string()); }
+    void UseFixture(const std::string& name) { Spit(Ini(), Fixture(name)); }
+    void UseContent(std::string_view content) { Spit(Ini(), content); }
+    std::string Content() const { return Slurp(Ini()); }
+    std::string UnableToWrite() const { return "Unable to write to " + Ini().string(); }
+
+    TempDir dir_;
+};
+
+TEST_F(SessionFileTest, FirstRunReadsEveryDefaultAndCreatesNothing) {
+    const SessionFile file = File();
+    for (const Field& field : kTextFields)
+        EXPECT_EQ(file.ReadString("1", field.key, field.defaultText), field.defaultText) << field.key;
+    EXPECT_EQ(file.ReadInteger("1", "cbAddMaxWindow", 0), 0);
+    EXPECT_EQ(file.ReadInteger("1", "cbAddMaxWindow", 7), 7);
+    EXPECT_FALSE(fs::exists(Ini()));
+}
+
+TEST_F(SessionFileTest, FirstSaveWritesTheExactFile) {
+    SessionFile file = File();
+    SaveAll(file, DefaultValues(), false);
+
+    EXPECT_EQ(Content(), Fixture("first_save.ini"));
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    EXPECT_EQ(PermissionBits(Ini()), 0666 & ~mask);
+    EXPECT_EQ(dir_.Entries(), std::set<std::string>{"ses2.ini"});
+}
+
+TEST_F(SessionFileTest, SaveKeepsEveryOtherLineAndSectionAfterEachWrite) {
+    UseFixture("kept.ini");
+    SessionFile file = File();
+    EXPECT_EQ(file.ReadString("1", "edtFtrdItmNmbr", "-"), "110011");
+    EXPECT_EQ(file.ReadString("1", "edtOverdTitle", "-"), "  Spaced Title  ");
+    EXPECT_EQ(file.ReadString("1", "edtOverdLink", "default"), "default") << "only the first [1] counts";
+    EXPECT_EQ(file.ReadInteger("1", "cbAddMaxWindow", 0), 1);
+
+    const FieldValues typed{"220022", "", "  Spaced Title  ", "Sub", "1", "2", "3", "4",
+                            "seller", "Related Item", "http://stores.example/seller", "Visit eBay Store"};
+    SaveAll(file, typed, false, [&] {
+        const Hosts hosts = LoadHosts(file);
+        EXPECT_EQ(hosts.item, "127.0.0.1:8080");
+        EXPECT_EQ(hosts.maker, "http://127.0.0.1:8080");
+        EXPECT_EQ(file.ReadString("1", "unknownKey", "-"), "keep me");
+        EXPECT_EQ(file.ReadString("Other", "edtFtrdItmNmbr", "-"), "not this one");
+        EXPECT_TRUE(Content().starts_with("; Quillet session\ngenerator=hand-written\n\n[Hosts]\n"));
+    });
+
+    EXPECT_EQ(Content(), Fixture("kept_saved.ini"));
+    for (std::size_t i = 0; i < kTextFields.size(); ++i)
+        EXPECT_EQ(file.ReadString("1", kTextFields[i].key, kTextFields[i].defaultText), typed[i])
+            << kTextFields[i].key;
+    EXPECT_EQ(file.ReadInteger("1", "cbAddMaxWindow", 1), 0);
+}
+
+TEST_F(SessionFileTest, EmptiedValueComesBackEmptyNotAsDefault) {
+    SessionFile file = File();
+    file.WriteString("1", "edtOverdTitle", "");
+    EXPECT_EQ(Content(), "[1]\nedtOverdTitle=\n");
+    EXPECT_EQ(file.ReadString("1", "edtOverdTitle", "Enter eBay Item Title"), "");
+}
+
+TEST_F(SessionFileTest, LongValuesAndDefaultsAreCutTo2047Characters) {
+    struct Case {
+        const char* name;
+        std::string value;
+        std::size_t expectedBytes;
+    };
+    const std::string ascii2046 = Repeat("a", 2046);
+    const std::vector<Case> cases{
+        {"ascii", Repeat("a", 3000), 2047},
+        {"exactly 2047", Repeat("b", 2047), 2047},
+        {"two-byte", Repeat("\xC3\xA9", 2100), 2047 * 2},
+        {"three-byte", Repeat("\xE2\x82\xAC", 2048), 2047 * 3},
+        {"four-byte", Repeat("\xF0\x9F\x98\x80", 2050), 2047 * 4},
+        {"boundary inside a sequence", ascii2046 + "\xE2\x82\xAC\xF0\x9F\x98\x80", 2046 + 3},
+        {"quoted long value", " " + Repeat("c", 2100), 2047},
+    };
+    SessionFile file = File();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        file.WriteString("1", "long", c.value);
+        const std::string read = file.ReadString("1", "long", "");
+        EXPECT_EQ(read.size(), c.expectedBytes);
+        EXPECT_EQ(utf8::Decode(read).size(), std::min<std::size_t>(2047, utf8::Decode(c.value).size()));
+        EXPECT_TRUE(utf8::IsValid(read));
+        EXPECT_TRUE(c.value.starts_with(read));
+        EXPECT_EQ(file.ReadString("1", "missing", c.value), read) << "default cut the same way";
+    }
+}
+
+TEST_F(SessionFileTest, WindowsFileReadsTheSameAndKeepsCrLf) {
+    UseFixture("windows.ini");
+    SessionFile file = File();
+    struct Read {
+        const char* section;
+        const char* key;
+        std::string expected;
+    };
+    const std::vector<Read> reads{
+        {"1", "edtFtrdItmNmbr", "330033"},
+        {"1", "edtOverdTitle", "Quoted Title"},
+        {"1", "edtFeat4Txt", "Caf\xE9 Cr\xE8me"},  // bytes as stored; converting them is the caller's part
+        {"Hosts", "Item", "127.0.0.1:9090"},
+    };
+    for (const Read& r : reads) EXPECT_EQ(file.ReadString(r.section, r.key, "-"), r.expected) << r.key;
+    EXPECT_EQ(file.ReadInteger("1", "cbAddMaxWindow", 0), 1);
+    EXPECT_EQ(LoadHosts(file).item, "127.0.0.1:9090");
+
+    file.WriteString("1", "edtFtrdItmNmbr", "440044");
+    file.WriteString("1", "edtStrLinkTxt", "Visit");
+    file.WriteString("New", "k", "v");
+    EXPECT_EQ(Content(), Fixture("windows_saved.ini"));
+}
+
+TEST_F(SessionFileTest, ReadingFollowsProfileRules) {
+    struct Case {
+        const char* name;
+        std::string content;
+        const char* section;
+        const char* key;
+        std::string defaultValue;
+        std::string expected;
+    };
+    const std::vector<Case> cases{
+        {"blanks around name and value", "[1]\n  Key  =   value  \n", "1", "key", "-", "value"},
+        {"tabs around name and value", "[1]\n\tKey\t=\tvalue\t\n", "1", "KEY", "-", "value"},
+        {"blanks in the section header", "[ 1 ]\nk=v\n", "1", "k", "-", "v"},
+        {"section name case", "[SeCtIoN]\nk=v\n", "section", "K", "-", "v"},
+        {"double quotes", "[1]\nk=\"  a  \"\n", "1", "k", "-", "  a  "},
+        {"single quotes", "[1]\nk='b'\n", "1", "k", "-", "b"},
+        {"quotes that do not match", "[1]\nk=\"c'\n", "1", "k", "-", "\"c'"},
+        {"a lone quote", "[1]\nk=\"\n", "1", "k", "-", "\""},
+        {"empty quotes", "[1]\nk=\"\"\n", "1", "k", "-", ""},
+        {"one pair of quotes only", "[1]\nk=\"\"d\"\"\n", "1", "k", "-", "\"d\""},
+        {"equals sign in the value", "[1]\nk=a=b\n", "1", "k", "-", "a=b"},
+        {"empty value", "[1]\nk=\n", "1", "k", "-", ""},
+        {"key without equals sign", "[1]\nk\n", "1", "k", "-", ""},
+        {"first of two equal keys", "[1]\nk=1\nK=2\n", "1", "k", "-", "1"},
+        {"only the first section of a name", "[1]\na=1\n[1]\nk=2\n", "1", "k", "-", "-"},
+        {"key of another section", "[2]\nk=v\n", "1", "k", "-", "-"},
+        {"commented-out key", "[1]\n;k=v\n", "1", "k", "-", "-"},
+        {"key before any section", "k=v\n[1]\n", "1", "k", "-", "-"},
+        {"UTF-8 byte order mark", "\xEF\xBB\xBF[1]\nk=v\n", "1", "k", "-", "v"},
+        {"no line end at the end", "[1]\nk=v", "1", "k", "-", "v"},
+        {"CR LF line ends", "[1]\r\nk= v \r\n", "1", "k", "-", "v"},
+        {"trailing blanks of the default", "", "1", "k", "abc  ", "abc"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UseContent(c.content);
+        EXPECT_EQ(File().ReadString(c.section, c.key, c.defaultValue), c.expected);
+    }
+}
+
+TEST_F(SessionFileTest, ReadIntegerFollowsProfileRules) {
+    struct Case {
+        const char* stored;  // nullptr: no such key
+        int expected;
+    };
+    const std::vector<Case> cases{
+        {nullptr, 5}, {"", 5},        {"1", 1},    {"0", 0},           {" 42 ", 42},
+        {"-7", -7},   {"+3", 3},      {"42A9", 42}, {"abc", 0},        {"0x10", 0},
+        {"'12'", 12}, {"4294967297", 1}, {"-1", -1}, {"2147483647", 2147483647},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored ? c.stored : "(missing)");
+        UseContent(c.stored ? "[1]\nn=" + std::string(c.stored) + "\n" : "[1]\n");
+        EXPECT_EQ(File().ReadInteger("1", "n", 5), c.expected);
+    }
+}
+
+TEST_F(SessionFileTest, WritesEditTheFileInPlace) {
+    struct Case {
+        const char* name;
+        std::string before;
+        const char* section;
+        const char* key;
+        std::string after;
+    };
+    const std::vector<Case> cases{
+        {"replace keeps name spelling and blanks", "[1]\nA = old\nB=2\n", "1", "a", "[1]\nA = v\nB=2\n"},
+        {"replace an empty value", "[1]\nA=\nB=2\n", "1", "A", "[1]\nA=v\nB=2\n"},
+        {"replace a key without equals sign", "[1]\nA\n", "1", "A", "[1]\nA=v\n"},
+        {"replace in a section of other case", "[SECT]\nkey=old\n", "sect", "KEY", "[SECT]\nkey=v\n"},
+        {"append before trailing blank lines", "[1]\nA=1\n\n\n[2]\nX=1\n", "1", "C",
+         "[1]\nA=1\nC=v\n\n\n[2]\nX=1\n"},
+        {"append to an empty section", "[1]\n\n[2]\n", "1", "C", "[1]\nC=v\n\n[2]\n"},
+        {"append after the last key, before a comment", "[1]\nA=1\n; note\n", "1", "C",
+         "[1]\nA=1\nC=v\n; note\n"},
+        {"commented-out key is not the key", "[1]\n;C=old\n", "1", "C", "[1]\nC=v\n;C=old\n"},
+        {"append after a last line without line end", "[1]\nA=1", "1", "C", "[1]\nA=1\nC=v\n"},
+        {"new section at the end", "[2]\nX=1", "1", "C", "[2]\nX=1\n[1]\nC=v\n"},
+        {"new section in an empty file", "", "1", "C", "[1]\nC=v\n"},
+        {"CR LF append", "[1]\r\nA=1\r\n", "1", "C", "[1]\r\nA=1\r\nC=v\r\n"},
+        {"CR LF new section", "[2]\r\nX=1\r\n", "1", "C", "[2]\r\nX=1\r\n[1]\r\nC=v\r\n"},
+        {"only the first section of a name", "[1]\nA=1\n[1]\nC=old\n", "1", "C", "[1]\nA=1\nC=v\n[1]\nC=old\n"},
+        {"byte order mark kept", "\xEF\xBB\xBF[1]\nC=old\n", "1", "C", "\xEF\xBB\xBF[1]\nC=v\n"},
+        {"lines before the first section kept", "top\n; c\n[1]\nC=old\n", "1", "C", "top\n; c\n[1]\nC=v\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UseContent(c.before);
+        File().WriteString(c.section, c.key, "v");
+        EXPECT_EQ(Content(), c.after);
+    }
+}
+
+TEST_F(SessionFileTest, ValuesRoundTripWithoutBreakingTheFile) {
+    struct Case {
+        std::string value;
+        std::string storedLine;
+        std::string readBack;
+    };
+    const std::vector<Case> cases{
+        {"plain  inner  blanks", "C=plain  inner  blanks", "plain  inner  blanks"},
+        {" lead", "C=\" lead\"", " lead"},
+        {"trail ", "C=\"trail \"", "trail "},
+        {"\ttabs\t", "C=\"\ttabs\t\"", "\ttabs\t"},
+        {"\"quoted\"", "C=\"\"quoted\"\"", "\"quoted\""},
+        {"'single'", "C=\"'single'\"", "'single'"},
+        {"\"", "C=\"", "\""},
+        {"'mixed\"", "C='mixed\"", "'mixed\""},
+        {"a\nb", "C=a b", "a b"},
+        {"a\r\nb", "C=a  b", "a  b"},
+        {"end\n", "C=\"end \"", "end "},
+        {"x\n[Hosts]\nItem=evil", "C=x [Hosts] Item=evil", "x [Hosts] Item=evil"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        std::filesystem::remove(Ini());
+        SessionFile file = File();
+        file.WriteString("1", "C", c.value);
+        EXPECT_EQ(Content(), "[1]\n" + c.storedLine + "\n");
+        EXPECT_EQ(file.ReadString("1", "C", "-"), c.readBack);
+        // Writing the value read back stores it the same way again.
+        file.WriteString("1", "C", c.readBack);
+        EXPECT_EQ(Content(), "[1]\n" + c.storedLine + "\n");
+    }
+}
+
+TEST_F(SessionFileTest, RefusedWriteThrowsAndLeavesTheFileAsItWas) {
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path& dir, const fs::path& file)> refuse;
+    };
+    const std::vector<Case> cases{
+        {"read-only file", [](const fs::path&, const fs::path& file) { ::chmod(file.c_str(), 0444); }},
+        {"file without any permission", [](const fs::path&, const fs::path& file) { ::chmod(file.c_str(), 0); }},
+        {"read-only directory", [](const fs::path& dir, const fs::path&) { ::chmod(dir.c_str(), 0555); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ::chmod(dir_.Path().c_str(), 0700);
+        UseFixture("kept.ini");
+        ::chmod(Ini().c_str(), 0644);
+        SessionFile file = File();
+        file.WriteString("1", "edtFtrdItmNmbr", "written before");
+
+        const std::string before = Content();
+        c.refuse(dir_.Path(), Ini());
+        try {
+            file.WriteString("1", "edtOverdTitle", "refused");
+            ADD_FAILURE() << "no error";
+        } catch (const QuilletError& error) {
+            EXPECT_EQ(std::string(error.what()), UnableToWrite());
+        }
+        EXPECT_EQ(dir_.Entries(), std::set<std::string>{"ses2.ini"}) << "no temporary file left";
+        ::chmod(dir_.Path().c_str(), 0700);
+        ::chmod(Ini().c_str(), 0644);
+        EXPECT_EQ(Content(), before);
+        EXPECT_EQ(file.ReadString("1", "edtFtrdItmNmbr", "-"), "written before");
+        EXPECT_EQ(file.ReadString("1", "edtOverdTitle", "-"), "  Spaced Title  ");
+    }
+}
+
+TEST_F(SessionFileTest, MessageNamesTheRelativePathAndFileLivesInTheCurrentDirectory) {
+    struct WorkingDirectory {
+        fs::path previous = fs::current_path();
+        explicit WorkingDirectory(const fs::path& dir) { fs::current_path(dir); }
+        ~WorkingDirectory() { fs::current_path(previous); }
+    };
+    std::string message;
+    {
+        const WorkingDirectory inDir(dir_.Path());
+        SessionFile file("./ses2.ini");
+        file.WriteString("1", "k", "v");
+        ::chmod("ses2.ini", 0444);
+        try {
+            file.WriteString("1", "k", "w");
+        } catch (const QuilletError& error) {
+            message = error.what();
+        }
+    }
+    EXPECT_EQ(message, "Unable to write to ./ses2.ini");
+    EXPECT_EQ(Content(), "[1]\nk=v\n");
+}
+
+TEST_F(SessionFileTest, DirectoryInPlaceOfTheFileReadsDefaultsAndRefusesWrites) {
+    fs::create_directory(Ini());
+    SessionFile file = File();
+    EXPECT_EQ(file.ReadString("1", "edtFtrdItmNmbr", "Enter eBay Item Number"), "Enter eBay Item Number");
+    EXPECT_THROW(file.WriteString("1", "k", "v"), QuilletError);
+    EXPECT_TRUE(fs::is_directory(Ini()));
+    EXPECT_EQ(dir_.Entries(), std::set<std::string>{"ses2.ini"});
+}
+
+TEST_F(SessionFileTest, WriteKeepsPermissionBitsAndSymbolicLinks) {
+    UseContent("[1]\nk=old\n");
+    ::chmod(Ini().c_str(), 0640);
+    File().WriteString("1", "k", "new");
+    EXPECT_EQ(PermissionBits(Ini()), 0640u);
+
+    const fs::path link = dir_.Path() / "linked.ini";
+    fs::create_symlink(Ini(), link);
+    SessionFile(link.string()).WriteString("1", "k", "through link");
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(Content(), "[1]\nk=through link\n");
+}
+
+// Restores the file-size limit and the signal it raises when the test ends.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &saved_);
+        previousHandler_ = ::signal(SIGXFSZ, SIG_IGN);
+        rlimit limited = saved_;
+        limited.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limited);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &saved_);
+        ::signal(SIGXFSZ, previousHandler_);
+    }
+
+private:
+    rlimit saved_{};
+    sighandler_t previousHandler_;
+};
+
+// A full disk: the save stops at the first key that no longer fits, the keys
+// before it stay written and the file is never left half-written.
+TEST_F(SessionFileTest, SaveStoppedByFullDiskKeepsEarlierKeysAndACompleteFile) {
+    constexpr std::size_t kLimit = 300;
+    FieldValues values;
+    for (std::size_t i = 0; i < values.size(); ++i) values[i] = "value " + std::to_string(i) + Repeat("x", 30);
+
+    SessionFile file = File();
+    std::size_t written = 0;
+    std::string message;
+    {
+        const FileSizeLimit limit(kLimit);
+        try {
+            for (; written < values.size(); ++written) file.WriteString("1", kTextFields[written].key, values[written]);
+        } catch (const QuilletError& error) {
+            message = error.what();
+        }
+    }
+    EXPECT_EQ(message, UnableToWrite());
+    ASSERT_GT(written, 0u);
+    ASSERT_LT(written, values.size());
+
+    std::string expected = "[1]\n";
+    for (std::size_t i = 0; i < written; ++i) expected += std::string(kTextFields[i].key) + "=" + values[i] + "\n";
+    EXPECT_EQ(Content(), expected);
+    EXPECT_EQ(file.ReadString("1", kTextFields[written].key, "default"), "default");
+    EXPECT_EQ(dir_.Entries(), std::set<std::string>{"ses2.ini"});
+}
+
+// A save killed at any moment leaves either the old or the new complete file.
+TEST_F(SessionFileTest, KilledWriterNeverLeavesAPartialFile) {
+    UseFixture("kept.ini");
+    const std::string original = Content();
+    const std::string bigA = Repeat("A", 256 * 1024);
+    const std::string bigB = Repeat("B", 256 * 1024);
+
+    // The two complete files that the writer can produce, made elsewhere.
+    const auto completeWith = [&](const std::string& value) {
+        TempDir scratch;
+        const fs::path path = scratch.Path() / "ses2.ini";
+        Spit(path, original);
+        SessionFile(path.string()).WriteString("1", "edtOverdTitle", value);
+        return Slurp(path);
+    };
+    const std::set<std::string> complete{original, completeWith(bigA), completeWith(bigB)};
+    ASSERT_EQ(complete.size(), 3u);
+
+    std::mt19937 random(12345);
+    std::set<std::string> seen;
+    for (int round = 0; round < 20; ++round) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            try {
+                SessionFile file(Ini().string());
+                for (unsigned n = 0;; ++n) file.WriteString("1", "edtOverdTitle", n % 2 ? bigA : bigB);
+            } catch (...) {
+            }
+            ::_exit(1);
+        }
+        if (round % 4 == 3) {
+            // Now and then wait until a write has got through, so that the
+            // writer is sure to make progress even on a slow disk.
+            const std::string before = Content();
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (Content() == before && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(random() % 20000));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the writer stopped on its own";
+
+        const std::string content = Content();
+        ASSERT_TRUE(complete.contains(content)) << "round " << round << ": partial file of " << content.size()
+                                                << " bytes";
+        seen.insert(content);
+    }
+    EXPECT_GE(seen.size(), 2u) << "the writer never got a write done";
+}
+
+}  // namespace
