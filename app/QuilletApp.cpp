@@ -29,13 +29,21 @@ void ShowCurrentError()
     wxMessageBox(message, "Error", wxOK | wxICON_ERROR);
 }
 
-void QuilletApp::CreateWindows()
+void LoadWindowDescriptions()
 {
+    static bool loaded = false;
+    if (loaded) return;
     wxXmlResource::Get()->InitAllHandlers();
     InitXmlResource();
+    loaded = true;
+}
+
+void QuilletApp::CreateWindows()
+{
+    LoadWindowDescriptions();
     frmGalmer = new TfrmGalmer();
     SetTopWindow(frmGalmer);
-    frmGalmer->SetIcon(ProgramIconBundle());
+    frmGalmer->SetIcons(ProgramIconBundle());
     frmCullWin = new TfrmCullWin(*frmGalmer);
     infobox = new Tinfobox(frmGalmer, frmGalmer->HostsInUse());
     frmGalmer->SetCompanions(frmCullWin, infobox);

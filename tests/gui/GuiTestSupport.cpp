@@ -1,0 +1,161 @@
+#include "GuiTestSupport.h"
+
+#include <httplib.h>
+
+#include <wx/app.h>
+#include <wx/dialog.h>
+#include <wx/modalhook.h>
+#include <wx/msgdlg.h>
+
+#include <fstream>
+#include <sstream>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout)
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        wxTheApp->Yield(true);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+void PumpFor(std::chrono::milliseconds duration)
+{
+    WaitUntil([] { return false; }, duration);
+}
+
+class MessageBoxes::Hook : public wxModalDialogHook {
+public:
+    explicit Hook(MessageBoxes& owner) : owner_(owner) { Register(); }
+    ~Hook() override { Unregister(); }
+
+protected:
+    int Enter(wxDialog* dialog) override
+    {
+        auto* box = dynamic_cast<wxMessageDialog*>(dialog);
+        if (!box) return wxID_NONE;  // other modal windows run for real
+        owner_.seen_.push_back({box->GetTitle(), box->GetMessage()});
+        if (owner_.answers_.empty()) return wxID_OK;
+        const int answer = owner_.answers_.front();
+        owner_.answers_.erase(owner_.answers_.begin());
+        return answer;
+    }
+    void Exit(wxDialog*) override {}
+
+private:
+    MessageBoxes& owner_;
+};
+
+MessageBoxes::MessageBoxes() : hook_(std::make_unique<Hook>(*this)) {}
+MessageBoxes::~MessageBoxes() = default;
+
+ScratchDirectory::ScratchDirectory()
+{
+    previous_ = std::filesystem::current_path();
+    std::string pattern = (std::filesystem::temp_directory_path() / "quillet-gui-XXXXXX").string();
+    path_ = mkdtemp(pattern.data());
+    std::filesystem::current_path(path_);
+}
+
+ScratchDirectory::~ScratchDirectory()
+{
+    std::filesystem::current_path(previous_);
+    std::error_code ignored;
+    std::filesystem::permissions(path_, std::filesystem::perms::owner_all, ignored);
+    std::filesystem::remove_all(path_, ignored);
+}
+
+std::string ScratchDirectory::Read(const std::string& name) const
+{
+    return ReadFile(path_ / name);
+}
+
+void ScratchDirectory::Write(const std::string& name, const std::string& content) const
+{
+    std::ofstream(path_ / name, std::ios::binary) << content;
+}
+
+std::string ReadFile(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+LoopbackServer::LoopbackServer() : server_(std::make_unique<httplib::Server>())
+{
+    server_->Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
+        std::string query;
+        for (const auto& [name, value] : request.params) {
+            if (!query.empty()) query += '&';
+            query += name;
+            if (!value.empty() || name == "sasl") query += "=" + value;
+        }
+        const std::string full = query.empty() ? request.path : request.path + "?" + query;
+        std::lock_guard lock(mutex_);
+        ++hits_[full];
+        auto route = routes_.find(full);
+        if (route == routes_.end()) route = routes_.find(request.path);
+        if (route == routes_.end()) {
+            response.status = 404;
+            response.set_content("<html><body><h1>Not Found</h1></body></html>", "text/html");
+            return;
+        }
+        response.status = route->second.status;
+        response.set_content(route->second.body, route->second.contentType);
+    });
+    port_ = server_->bind_to_any_port("127.0.0.1");
+    thread_ = std::thread([this] { server_->listen_after_bind(); });
+    server_->wait_until_ready();
+}
+
+LoopbackServer::~LoopbackServer()
+{
+    server_->stop();
+    thread_.join();
+}
+
+void LoopbackServer::Page(const std::string& pathAndQuery, std::string body, std::string contentType, int status)
+{
+    std::lock_guard lock(mutex_);
+    routes_[pathAndQuery] = Route{std::move(body), std::move(contentType), status};
+}
+
+std::string LoopbackServer::Host() const
+{
+    return "127.0.0.1:" + std::to_string(port_);
+}
+
+std::string LoopbackServer::Url(const std::string& pathAndQuery) const
+{
+    return "http://" + Host() + pathAndQuery;
+}
+
+int LoopbackServer::Requests(const std::string& pathAndQuery) const
+{
+    std::lock_guard lock(mutex_);
+    const auto hit = hits_.find(pathAndQuery);
+    return hit == hits_.end() ? 0 : hit->second;
+}
+
+int RefusingPort()
+{
+    // Bind a port and close it again: nothing listens there afterwards.
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t length = sizeof address;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    close(fd);
+    return ntohs(address.sin_port);
+}

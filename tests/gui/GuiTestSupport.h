@@ -1,0 +1,86 @@
+#pragma once
+// Shared pieces of the GUI tests: waiting on the real event loop, answering
+// modal message boxes, a scratch working directory and a loopback web server.
+#include <wx/string.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace httplib { class Server; }
+
+// Runs the event loop until `done` holds or `timeout` passes; true when it held.
+bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = std::chrono::seconds(20));
+// Runs the event loop for a moment (for "nothing more happens" checks).
+void PumpFor(std::chrono::milliseconds duration);
+
+// Every message box shown while it lives is recorded and answered with the
+// next queued answer (wxID_OK when none is queued), so no test waits for a person.
+class MessageBoxes {
+public:
+    MessageBoxes();
+    ~MessageBoxes();
+    struct Shown {
+        wxString caption;
+        wxString message;
+    };
+    void Answer(int id) { answers_.push_back(id); }
+    const std::vector<Shown>& Seen() const { return seen_; }
+
+private:
+    class Hook;
+    std::unique_ptr<Hook> hook_;
+    std::vector<int> answers_;
+    std::vector<Shown> seen_;
+};
+
+// A fresh temporary directory made the current directory for the test's lifetime.
+class ScratchDirectory {
+public:
+    ScratchDirectory();
+    ~ScratchDirectory();
+    const std::filesystem::path& Path() const { return path_; }
+    std::string Read(const std::string& name) const;
+    void Write(const std::string& name, const std::string& content) const;
+
+private:
+    std::filesystem::path path_;
+    std::filesystem::path previous_;
+};
+
+// A web server on 127.0.0.1 serving fixed pages by path ("/x?y" matches the
+// path plus query exactly, else the path alone) and counting requests.
+class LoopbackServer {
+public:
+    LoopbackServer();
+    ~LoopbackServer();
+    void Page(const std::string& pathAndQuery, std::string body, std::string contentType = "text/html; charset=utf-8",
+              int status = 200);
+    int Port() const { return port_; }
+    std::string Host() const;  // "127.0.0.1:<port>"
+    std::string Url(const std::string& pathAndQuery) const;
+    int Requests(const std::string& pathAndQuery) const;
+
+private:
+    struct Route {
+        std::string body, contentType;
+        int status;
+    };
+    std::unique_ptr<httplib::Server> server_;
+    std::thread thread_;
+    int port_ = 0;
+    mutable std::mutex mutex_;
+    std::map<std::string, Route> routes_;
+    std::map<std::string, int> hits_;
+};
+
+// A port on 127.0.0.1 where nothing listens (connections are refused).
+int RefusingPort();
+
+std::string ReadFile(const std::filesystem::path& path);

@@ -1,0 +1,200 @@
+// The main window's commands: real key presses into the running window, the
+// style switches, Window Max, Get Script to the real clipboard, Save All Fields.
+#include "GuiTestSupport.h"
+
+#include "app/QuilletApp.h"
+#include "browser/CppWebBrowser.h"
+#include "capture/Cullwindow.h"
+#include "gallery/Galmer1.h"
+
+#include <gtest/gtest.h>
+#include <wx/checkbox.h>
+#include <wx/textctrl.h>
+#include <wx/uiaction.h>
+
+#include <cstdio>
+#include <future>
+
+namespace {
+
+class CommandsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir_.Write("ses2.ini", "[Hosts]\nItem=" + server_.Host() + "\nSearch=" + server_.Host() + "\nImages=" +
+                                   server_.Host() + "\nMaker=http://" + server_.Host() + "\n"
+                                   "[1]\nedtFtrdItmNmbr=110022\nedtOverdTitle=Brass lamp\nedtOverdSbtle=\n");
+        wxGetApp().CreateWindows();
+        main_ = wxGetApp().frmGalmer;
+        main_->Show();
+        main_->Raise();
+        main_->FormShow();
+        WaitUntil([&] { return main_->IsActive(); }, std::chrono::seconds(3));
+        PumpFor(std::chrono::milliseconds(200));
+    }
+    void TearDown() override
+    {
+        if (main_) main_->Destroy();
+        PumpFor(std::chrono::milliseconds(20));
+    }
+
+    // Presses a key combination as a user would, with the focus in the item number field.
+    void Press(int key, int modifiers)
+    {
+        main_->edtFtrdItmNmbr->SetFocus();
+        PumpFor(std::chrono::milliseconds(50));
+        wxUIActionSimulator keyboard;
+        keyboard.Char(key, modifiers);
+        PumpFor(std::chrono::milliseconds(200));
+    }
+
+    static std::string Clipboard()
+    {
+        auto reader = std::async(std::launch::async, [] {
+            std::string text;
+            if (FILE* pipe = popen("xclip -selection clipboard -o 2>/dev/null", "r")) {
+                char buffer[4096];
+                std::size_t n;
+                while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) text.append(buffer, n);
+                pclose(pipe);
+            }
+            return text;
+        });
+        // This process owns the clipboard, so it must answer while xclip asks.
+        WaitUntil([&] { return reader.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
+        return reader.get();
+    }
+
+    ScratchDirectory dir_;
+    LoopbackServer server_;
+    TfrmGalmer* main_ = nullptr;
+};
+
+TEST_F(CommandsTest, StyleSwitchesTheTemplateAndTwiceReturns)
+{
+    main_->ChangeMiniGalleryStyle1Click();
+    EXPECT_EQ(main_->galleryStyle, "4");
+    EXPECT_EQ(main_->ScriptText().find("##GAL"), std::string::npos);
+    EXPECT_EQ(main_->ScriptText().find("Brass lamp"), std::string::npos);  // no featured item in style 4
+    EXPECT_EQ(main_->cullMode, "getGalleryData");
+    main_->ChangeMiniGalleryStyle1Click();
+    EXPECT_EQ(main_->galleryStyle, "5");
+    EXPECT_NE(main_->ScriptText().find("Brass lamp"), std::string::npos);
+    EXPECT_EQ(server_.Requests("/ws/eBayISAPI.dll?ViewItem&item=110022"), 0);  // never captured
+}
+
+TEST_F(CommandsTest, TheStyleButtonsKeepOrSwitchTheStyleWithoutCapturing)
+{
+    struct Case {
+        std::string before;
+        void (TfrmGalmer::*button)();
+        std::string after;
+    };
+    const Case cases[] = {
+        {"5", &TfrmGalmer::btn1GalClick, "5"},
+        {"4", &TfrmGalmer::btn1GalClick, "5"},
+        {"5", &TfrmGalmer::btn4GrabClick, "4"},
+        {"4", &TfrmGalmer::btn4GrabClick, "4"},
+    };
+    for (const Case& c : cases) {
+        main_->galleryStyle = c.before;
+        (main_->*c.button)();
+        EXPECT_EQ(main_->galleryStyle, c.after) << "from style " << c.before;
+        EXPECT_EQ(main_->cullMode, "getGalleryData");
+        EXPECT_EQ(ReadFile(dir_.Path() / "previewWin.htm"), main_->ScriptText());
+    }
+    EXPECT_EQ(server_.Requests("/ws/eBayISAPI.dll?ViewItem&item=110022"), 0);
+}
+
+TEST_F(CommandsTest, WindowMaxTogglesTheBoxAndShowsAtTheNextProcess)
+{
+    main_->Update1Click();
+    const std::string without = main_->ScriptText();
+    main_->AddZazozurMax1Click();
+    EXPECT_TRUE(main_->cbAddMaxWindow->GetValue());
+    EXPECT_EQ(main_->ScriptText(), without);  // not rebuilt
+    main_->Update1Click();
+    EXPECT_NE(main_->ScriptText().find("<SCRIPT LANGUAGE=\"JavaScript1.2\">"), std::string::npos);
+    EXPECT_EQ(main_->ScriptText().rfind(without, 0), 0u);
+    main_->AddZazozurMax1Click();
+    EXPECT_FALSE(main_->cbAddMaxWindow->GetValue());
+}
+
+TEST_F(CommandsTest, GetScriptBeforeAnyProcessCopiesTheDesignLine)
+{
+    MessageBoxes boxes;
+    main_->GetScript1Click();
+    EXPECT_EQ(Clipboard(), "mScript\r\n");
+}
+
+TEST_F(CommandsTest, GetScriptPutsTheScriptOnTheClipboardAndSavesOnOk)
+{
+    main_->Update1Click();
+    main_->edtFeat4Txt->ChangeValue("Lamps");
+    MessageBoxes boxes;
+    main_->GetScript1Click();
+    ASSERT_EQ(boxes.Seen().size(), 1u);
+    EXPECT_EQ(boxes.Seen()[0].caption, "Information");
+    EXPECT_EQ(boxes.Seen()[0].message,
+              "Script is now on Windows clipboard and can be pasted at end of your auction description.");
+    const std::string clip = Clipboard();
+    EXPECT_EQ(clip, main_->ScriptText());
+    EXPECT_NE(clip.find("</SCRIPT> \r\n \r\n"), std::string::npos);
+    EXPECT_NE(dir_.Read("ses2.ini").find("edtFeat4Txt=Lamps"), std::string::npos);
+}
+
+TEST_F(CommandsTest, MessageBoxesClosedOtherwiseSaveNothing)
+{
+    const std::string before = dir_.Read("ses2.ini");
+    main_->edtFeat4Txt->ChangeValue("Lamps");
+    MessageBoxes boxes;
+    boxes.Answer(wxID_CANCEL);
+    main_->GetScript1Click();
+    boxes.Answer(wxID_CANCEL);
+    main_->SaveAllFields1Click();
+    EXPECT_EQ(dir_.Read("ses2.ini"), before);
+
+    main_->SaveAllFields1Click();  // answered OK
+    ASSERT_EQ(boxes.Seen().size(), 3u);
+    EXPECT_EQ(boxes.Seen()[2].message, "Fields are saved for use in next session.");
+    EXPECT_NE(dir_.Read("ses2.ini").find("edtFeat4Txt=Lamps"), std::string::npos);
+}
+
+TEST_F(CommandsTest, EveryShortcutRunsItsCommandWithTheFocusInAField)
+{
+    MessageBoxes boxes;
+    const std::string item = "/ws/eBayISAPI.dll?ViewItem&item=110022";
+    server_.Page(item, "<h1 class=\"itemTitle\">Lamp</h1><b>Sub</b></td><td align=\"x\">");
+
+    Press('U', wxMOD_CONTROL);  // Update
+    EXPECT_TRUE(WaitUntil([&] { return dir_.Read("previewWin.htm").find("Brass lamp") != std::string::npos; }));
+    EXPECT_EQ(TfrmGalmer::Text(main_->edtFtrdItmNmbr), "110022");  // the field was not cleared
+
+    Press('S', wxMOD_CONTROL);  // Style
+    EXPECT_EQ(main_->galleryStyle, "4");
+    Press('S', wxMOD_CONTROL);
+    EXPECT_EQ(main_->galleryStyle, "5");
+
+    Press('X', wxMOD_CONTROL | wxMOD_ALT);  // Window Max
+    EXPECT_TRUE(main_->cbAddMaxWindow->GetValue());
+
+    Press('G', wxMOD_CONTROL);  // Get Script
+    ASSERT_EQ(boxes.Seen().size(), 1u);
+    EXPECT_EQ(boxes.Seen()[0].caption, "Information");
+
+    Press('S', wxMOD_CONTROL | wxMOD_ALT);  // Save All Fields
+    ASSERT_EQ(boxes.Seen().size(), 2u);
+    EXPECT_EQ(boxes.Seen()[1].message, "Fields are saved for use in next session.");
+
+    Press('P', wxMOD_CONTROL);  // Process, with the capture
+    EXPECT_EQ(server_.Requests(item), 1);
+    EXPECT_EQ(TfrmGalmer::Text(main_->edtOverdTitle), "LAMP");
+
+    Press('L', wxMOD_CONTROL);  // List
+    EXPECT_TRUE(wxGetApp().frmCullWin->IsShown());
+    EXPECT_TRUE(WaitUntil([&] { return server_.Requests("/ws/search/SaleSearch?sasl=Enter eBay Store Name") +
+                                           server_.Requests("/ws/search/SaleSearch?sasl=Enter%20eBay%20Store%20Name") >= 1; }));
+    wxGetApp().frmCullWin->Close();
+}
+
+}  // namespace
