@@ -16,6 +16,7 @@
 #include <wx/clipbrd.h>
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
+#include <wx/panel.h>
 #include <wx/statbox.h>
 #include <wx/textctrl.h>
 #include <wx/xrc/xmlres.h>
@@ -138,24 +139,33 @@ void TfrmGalmer::FindControls()
 }
 
 // The window description holds placeholders where the browser panes go; each
-// pane takes its placeholder's parent, bounds and place in the tab order.
-static TCppWebBrowser* ReplacePlaceholder(wxWindow* frame, const char* name)
+// pane takes its placeholder's bounds and place in the tab order.
+static wxWindow* Placeholder(wxWindow* frame, const char* name)
 {
     wxWindow* placeholder = wxWindow::FindWindowByName(name, frame);
     if (!placeholder) throw QuilletError(std::string("The window description lacks ") + name);
-    auto* pane = new TCppWebBrowser(placeholder->GetParent(), name);
-    pane->SetSize(placeholder->GetRect());
-    pane->MoveAfterInTabOrder(placeholder);
-    placeholder->Destroy();
-    return pane;
+    return placeholder;
 }
 
 void TfrmGalmer::AttachBrowserPanes()
 {
-    broPrev = ReplacePlaceholder(this, "broPrev");
-    broAds = ReplacePlaceholder(this, "broAds");
-    adsClientArea_ = broAds->GetRect();
+    wxWindow* prev = Placeholder(this, "broPrev");
+    broPrev = new TCppWebBrowser(prev->GetParent(), "broPrev");
+    broPrev->SetSize(prev->GetRect());
+    broPrev->MoveAfterInTabOrder(prev);
+    prev->Destroy();
+
+    // The sponsor pane sits in a panel covering the group box's client area,
+    // which clips the pane where it reaches past the box.
+    wxWindow* ads = Placeholder(this, "broAds");
+    auto* adsArea = new wxPanel(ads->GetParent(), wxID_ANY, ads->GetPosition(), ads->GetSize(), wxBORDER_NONE,
+                                "GroupBox1Client");
+    adsArea->MoveAfterInTabOrder(ads);
+    ads->Destroy();
+    broAds = new TCppWebBrowser(adsArea, "broAds");
+    adsClientArea_ = wxRect(wxPoint(0, 0), adsArea->GetClientSize());
     broAds->OnDocumentComplete = [this](const wxString&) { FormResize(); };
+    FormResize();
 }
 
 void TfrmGalmer::ApplyFonts()

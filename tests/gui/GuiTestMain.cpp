@@ -20,6 +20,11 @@ void ThrowOnAssert(const wxString& file, int line, const wxString& func, const w
 
 }  // namespace
 
+QuilletApp& wxGetApp()
+{
+    return *static_cast<QuilletApp*>(wxApp::GetInstance());
+}
+
 int main(int argc, char** argv)
 {
     testing::InitGoogleTest(&argc, argv);

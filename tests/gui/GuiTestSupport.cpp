@@ -112,9 +112,12 @@ LoopbackServer::LoopbackServer() : server_(std::make_unique<httplib::Server>())
         response.status = route->second.status;
         response.set_content(route->second.body, route->second.contentType);
     });
+    // One request per connection: the engine keeps connections open, which
+    // would hold up stopping the server until their keep-alive ran out.
+    server_->set_keep_alive_max_count(1);
     port_ = server_->bind_to_any_port("127.0.0.1");
     thread_ = std::thread([this] { server_->listen_after_bind(); });
-    server_->wait_until_ready();
+    // The socket already listens, so requests queue until the thread accepts them.
 }
 
 LoopbackServer::~LoopbackServer()
