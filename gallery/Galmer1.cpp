@@ -95,7 +95,8 @@ void TfrmGalmer::SetCompanions(TfrmCullWin* cullWin, Tinfobox* infobox)
 
 std::string TfrmGalmer::Text(const wxTextCtrl* field)
 {
-    const wxScopedCharBuffer utf8 = field->GetValue().utf8_str();
+    const wxString value = field->GetValue();  // the buffer may point into it
+    const wxScopedCharBuffer utf8 = value.utf8_str();
     return std::string(utf8.data(), utf8.length());
 }
 
@@ -142,7 +143,8 @@ void TfrmGalmer::FindControls()
 // pane takes its placeholder's bounds and place in the tab order.
 static wxWindow* Placeholder(wxWindow* frame, const char* name)
 {
-    wxWindow* placeholder = wxWindow::FindWindowByName(name, frame);
+    // The toolkit names an unknown control's placeholder after it, with "_container".
+    wxWindow* placeholder = wxWindow::FindWindowByName(std::string(name) + "_container", frame);
     if (!placeholder) throw QuilletError(std::string("The window description lacks ") + name);
     return placeholder;
 }
