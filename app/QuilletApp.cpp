@@ -49,10 +49,15 @@ void QuilletApp::CreateWindows()
     frmGalmer->SetCompanions(frmCullWin, infobox);
 }
 
+void QuilletApp::SetTitle()
+{
+    SetAppDisplayName(kAppTitle);
+}
+
 bool QuilletApp::OnInit()
 {
     try {
-        SetAppDisplayName(kAppTitle);
+        SetTitle();
         CreateWindows();
         frmGalmer->Show();
         frmGalmer->FormShow();

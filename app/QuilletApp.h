@@ -17,9 +17,14 @@ public:
     TfrmCullWin* frmCullWin = nullptr;
     Tinfobox* infobox = nullptr;
 
+    // The application's title (the task-bar title, not the window caption).
+    void SetTitle();
     // Builds the windows without showing them (tests use this too).
     void CreateWindows();
 };
+
+// Loads the compiled window descriptions (once per process).
+void LoadWindowDescriptions();
 
 // Shows the error being handled (call from inside a catch block).
 void ShowCurrentError();

@@ -20,7 +20,7 @@ TfrmCullWin::TfrmCullWin(TfrmGalmer& main) : main_(main)
     if (!wxXmlResource::Get()->AttachUnknownControl("broCull", broCull, this))
         throw QuilletError("The capture window description lacks broCull");
     broCull->OnDownloadComplete = [this] { broCullDownloadComplete(); };
-    SetSize(216, 108, 523, 437);
+    SetMinSize(wxDefaultSize);  // the user may make it smaller than designed
 }
 
 int TfrmCullWin::RunModal()

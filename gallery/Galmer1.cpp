@@ -9,6 +9,7 @@
 #include "gallery/GalleryTemplates.h"
 #include "gallery/ScriptGeneration.h"
 #include "info/Infobox.h"
+#include "info/LinkButton.h"
 #include "info/WebLinks.h"
 
 #include <wx/button.h>
@@ -76,14 +77,13 @@ TfrmGalmer::TfrmGalmer()
     SetMenuBar(wxXmlResource::Get()->LoadMenuBar("MainMenu1"));
     FindControls();
     AttachBrowserPanes();
-    ApplyFonts();
+    DrawLinkButtons();
     BindCommands();
 
     session_ = std::make_unique<SessionFile>(kSessionPath);
     hosts_ = LoadHosts(*session_);
     FillTemplateMemos();
     LoadSessionFields();
-    SetSize(785, 629);
     Centre();
 }
 
@@ -170,8 +170,9 @@ void TfrmGalmer::AttachBrowserPanes()
     FormResize();
 }
 
-void TfrmGalmer::ApplyFonts()
+void TfrmGalmer::DrawLinkButtons()
 {
+    ShowAsLink(spdWebLnk, spdWebLnk->GetLabel());
 }
 
 void TfrmGalmer::BindCommands()

@@ -98,7 +98,7 @@ public:
 private:
     void FindControls();
     void AttachBrowserPanes();
-    void ApplyFonts();
+    void DrawLinkButtons();
     void BindCommands();
     void FillTemplateMemos();
     void LoadSessionFields();

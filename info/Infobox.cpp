@@ -5,6 +5,7 @@
 #include "app/ProgramIcon.h"
 #include "info/VersionText.h"
 #include "info/WebLinks.h"
+#include "info/LinkButton.h"
 
 #include <wx/app.h>
 #include <wx/button.h>
@@ -13,7 +14,7 @@
 #include <wx/xrc/xmlres.h>
 
 namespace {
-const char kNotice[] = "(c) 2026 Norvex. All rights reserved.";
+const char kNotice[] = "(c) 2026 Norvex";
 }
 
 Tinfobox::Tinfobox(wxWindow* parent, const Hosts& hosts) : hosts_(hosts)
@@ -27,11 +28,13 @@ Tinfobox::Tinfobox(wxWindow* parent, const Hosts& hosts) : hosts_(hosts)
     spdWebLnk = XRCCTRL(*this, "spdWebLnk", wxButton);
     SpeedButton1 = XRCCTRL(*this, "SpeedButton1", wxButton);
     OKButton = XRCCTRL(*this, "OKButton", wxButton);
+    OKButton->SetId(wxID_OK);  // ends the modal run with OK
 
     ProductName->SetLabel(wxTheApp->GetAppDisplayName());
     laVer->SetLabel(wxString::FromUTF8(VersionTextOfFile(RunningProgramPath())));
     lblNotice->SetLabel(kNotice);
-    spdWebLnk->SetLabel(wxString::FromUTF8(MakerDomain(hosts_)));
+    ShowAsLink(spdWebLnk, wxString::FromUTF8(MakerDomain(hosts_)));
+    ShowAsLink(SpeedButton1, SpeedButton1->GetLabel());
     ProgramIcon->SetBitmap(ProgramIconBitmap());
 
     spdWebLnk->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { spdWebLnkClick(); });

@@ -9,7 +9,11 @@ namespace {
 
 class TestApp : public QuilletApp {
 public:
-    bool OnInit() override { return true; }
+    bool OnInit() override
+    {
+        SetTitle();
+        return true;
+    }
 };
 
 void ThrowOnAssert(const wxString& file, int line, const wxString& func, const wxString& cond, const wxString& msg)

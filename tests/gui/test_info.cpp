@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 #include <wx/button.h>
+#include <wx/clipbrd.h>
+#include <wx/textctrl.h>
+#include <wx/uiaction.h>
 #include <wx/stattext.h>
 #include <wx/xrc/xmlres.h>
 
@@ -87,6 +90,24 @@ TEST_F(InfoTest, EveryMenuLinkOpensItsPage)
     };
     for (const Case& c : cases)
         EXPECT_EQ(Opened([&] { Menu(c.item); }), "http://" + server_.Host() + c.path) << c.item;
+}
+
+TEST_F(InfoTest, ShiftInsertInAFieldVisitsTheBuyersClubInsteadOfPasting)
+{
+    main_->Raise();
+    main_->edtFtrdItmNmbr->ChangeValue("110022");
+    main_->edtFtrdItmNmbr->SetFocus();
+    main_->edtFtrdItmNmbr->SetInsertionPointEnd();
+    PumpFor(std::chrono::milliseconds(100));
+    wxTheClipboard->Open();
+    wxTheClipboard->SetData(new wxTextDataObject("pasted"));
+    wxTheClipboard->Close();
+    const std::string opened = Opened([] {
+        wxUIActionSimulator keyboard;
+        keyboard.Char(WXK_INSERT, wxMOD_SHIFT);
+    });
+    EXPECT_EQ(opened, "http://" + server_.Host() + "/buyers-club/index.php");
+    EXPECT_EQ(TfrmGalmer::Text(main_->edtFtrdItmNmbr), "110022");
 }
 
 TEST_F(InfoTest, TheButtonsOpenTheirPages)
