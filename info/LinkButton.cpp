@@ -1,10 +1,24 @@
 #include "info/LinkButton.h"
 
-#include <wx/control.h>
+namespace {
+
+wxString EscapeMarkup(const wxString& text)
+{
+    wxString escaped;
+    for (const wxUniChar c : text) {
+        if (c == '&') escaped += "&amp;";
+        else if (c == '<') escaped += "&lt;";
+        else if (c == '>') escaped += "&gt;";
+        else escaped += c;
+    }
+    return escaped;
+}
+
+}  // namespace
 
 void ShowAsLink(wxButton* button, const wxString& caption)
 {
     // GTK buttons ignore an underlined font, but take markup.
-    button->SetLabelMarkup("<u>" + wxControl::EscapeMarkup(caption) + "</u>");
+    button->SetLabelMarkup("<u>" + EscapeMarkup(caption) + "</u>");
     button->SetCursor(wxCURSOR_HAND);
 }
