@@ -1,0 +1,95 @@
+// The real program, started as a user starts it, in a working directory of its
+// own: driven with real key presses, closed from its File menu.
+#include "GuiTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+// Runs a shell command and returns its output without the final line break.
+std::string Shell(const std::string& command)
+{
+    std::string out;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[512];
+        while (fgets(buffer, sizeof buffer, pipe)) out += buffer;
+        pclose(pipe);
+    }
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+    return out;
+}
+
+class ProgramTest : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+
+    void Start()
+    {
+        pid_ = fork();
+        if (pid_ == 0) {
+            execl(QUILLET_PROGRAM, QUILLET_PROGRAM, static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        window_ = Shell("timeout 30 xdotool search --sync --onlyvisible --name '^Zazozur Quillet$' | head -n 1");
+        ASSERT_FALSE(window_.empty()) << "the main window did not appear";
+        Shell("xdotool windowfocus --sync " + window_);
+    }
+
+    void Keys(const std::string& keys) { Shell("xdotool key --delay 150 " + keys); }
+
+    // Waits for the program to end by itself; its exit status, or -1.
+    int WaitForExit()
+    {
+        for (int i = 0; i < 300; ++i) {
+            int status = 0;
+            if (waitpid(pid_, &status, WNOHANG) == pid_) {
+                pid_ = -1;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            }
+            usleep(50 * 1000);
+        }
+        return -1;
+    }
+
+    ScratchDirectory dir_;
+    LoopbackServer server_;
+    pid_t pid_ = -1;
+    std::string window_;
+};
+
+TEST_F(ProgramTest, UpdateFromTheKeyboardThenExitSavesTheFields)
+{
+    dir_.Write("startup.htm", ReadFile(QUILLET_STARTUP_PAGE));
+    dir_.Write("ses2.ini", "[Hosts]\nMaker=http://" + server_.Host() + "\nItem=" + server_.Host() +
+                               "\n[1]\nedtFtrdItmNmbr=110022\nedtFeat4Txt=More lamps\n");
+    server_.Page("/galmer/customscript.htm", "<html><body>sponsor</body></html>");
+    Start();
+    EXPECT_TRUE(WaitUntil([&] { return server_.Requests("/galmer/customscript.htm") == 1; }));
+
+    Keys("ctrl+u");  // Update: the script from the fields, without the capture
+    EXPECT_TRUE(WaitUntil([&] { return dir_.Read("previewWin.htm").find("More lamps") != std::string::npos; }));
+    EXPECT_NE(dir_.Read("previewWin.htm").find("http://" + server_.Host() + "/ws/eBayISAPI.dll?ViewItem&item=110022"),
+              std::string::npos);
+
+    Keys("alt+f x");  // File, Exit
+    EXPECT_EQ(WaitForExit(), 0);
+    const std::string saved = dir_.Read("ses2.ini");
+    EXPECT_EQ(saved.rfind("[Hosts]\n", 0), 0u) << saved;
+    EXPECT_NE(saved.find("edtFtrdItmNmbr=110022\n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("edtOverdLink=http://" + server_.Host() + "/ws/eBayISAPI.dll?ViewItem&item=110022\n"),
+              std::string::npos) << saved;
+    EXPECT_NE(saved.find("cbAddMaxWindow=0\n"), std::string::npos) << saved;
+}
+
+}  // namespace
