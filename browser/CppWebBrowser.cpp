@@ -5,6 +5,8 @@
 
 #include <webkit2/webkit2.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <set>
@@ -49,14 +51,25 @@ struct Snapshot {
 }  // namespace
 
 struct TCppWebBrowser::Native {
+    // QUILLET_TRACE_PANES=1 logs every load event of every pane to stderr.
+    static void Trace(TCppWebBrowser* pane, const char* what, const char* detail)
+    {
+        static const bool enabled = getenv("QUILLET_TRACE_PANES") != nullptr;
+        if (enabled)
+            fprintf(stderr, "pane %s: %s %s\n", static_cast<const char*>(pane->GetName().utf8_str()), what,
+                    detail ? detail : "");
+    }
+
     static WebKitWebView* Of(TCppWebBrowser* pane)
     {
         return WEBKIT_WEB_VIEW(pane->view_->GetNativeBackend());
     }
 
-    static void LoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data)
+    static void LoadChanged(WebKitWebView* web, WebKitLoadEvent event, gpointer data)
     {
         auto* pane = static_cast<TCppWebBrowser*>(data);
+        Trace(pane, event == WEBKIT_LOAD_STARTED ? "started" : event == WEBKIT_LOAD_FINISHED ? "finished" : "progress",
+              webkit_web_view_get_uri(web));
         if (event == WEBKIT_LOAD_STARTED) pane->LoadStarted();
         else if (event == WEBKIT_LOAD_FINISHED) pane->LoadFinished();
     }
@@ -69,6 +82,7 @@ struct TCppWebBrowser::Native {
                                  g_error_matches(error, WEBKIT_POLICY_ERROR,
                                                  WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE) ||
                                  g_error_matches(error, WEBKIT_PLUGIN_ERROR, WEBKIT_PLUGIN_ERROR_WILL_HANDLE_LOAD);
+        Trace(static_cast<TCppWebBrowser*>(data), noErrorPage ? "cancelled" : "failed", error->message);
         static_cast<TCppWebBrowser*>(data)->LoadFailed(!noErrorPage);
         return FALSE;
     }

@@ -106,6 +106,26 @@ TEST_F(CommandsTest, TheStyleButtonsKeepOrSwitchTheStyleWithoutCapturing)
     EXPECT_EQ(server_.Requests("/ws/eBayISAPI.dll?ViewItem&item=110022"), 0);
 }
 
+TEST_F(CommandsTest, AnUnwritablePreviewFileIsReportedAndThePreviewStays)
+{
+    main_->Update1Click();
+    ASSERT_TRUE(WaitUntil([&] { return main_->broPrev->DocumentText().find("Brass lamp") != std::string::npos; }));
+    const std::string shown = main_->broPrev->DocumentText();
+    std::filesystem::remove(dir_.Path() / "previewWin.htm");
+    std::filesystem::create_directory(dir_.Path() / "previewWin.htm");  // nothing can write the file now
+
+    main_->edtOverdTitle->ChangeValue("Copper kettle");
+    try {
+        main_->Update1Click();
+        ADD_FAILURE() << "no error";
+    } catch (const std::exception& error) {
+        EXPECT_EQ(std::string(error.what()), "Cannot create file " + (dir_.Path() / "previewWin.htm").string());
+    }
+    EXPECT_NE(main_->ScriptText().find("Copper kettle"), std::string::npos);  // the script is built
+    PumpFor(std::chrono::milliseconds(300));
+    EXPECT_EQ(main_->broPrev->DocumentText(), shown);  // the preview keeps its page
+}
+
 TEST_F(CommandsTest, WindowMaxTogglesTheBoxAndShowsAtTheNextProcess)
 {
     main_->Update1Click();
