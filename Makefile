@@ -8,10 +8,12 @@ JOBS ?= 2
 PACKAGES := cmake make g++ clang libclang-rt-14-dev pkg-config \
   libwxgtk3.2-dev libwxgtk-webview3.2-dev libwebkit2gtk-4.0-dev \
   libcpp-httplib-dev libgtest-dev libbenchmark-dev \
-  xvfb xauth xdg-utils xclip xdotool
+  xvfb xauth xdg-utils xclip xdotool \
+  desktop-file-utils appstream dpkg-dev file
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: deps build run test bench clean
+.PHONY: deps build run test bench install package clean
+PREFIX ?= /usr/local
 
 deps:
 	@missing=""; for p in $(PACKAGES); do \
@@ -49,6 +51,14 @@ test: build $(SAN_BUILD)/CMakeCache.txt
 bench: build
 	cmake --build $(BUILD) -j$(JOBS) --target benchmarks
 	cd $(BUILD) && for b in bench/bench_*; do [ -x "$$b" ] && ./$$b; done
+
+# Installs into $(PREFIX) (or under $(DESTDIR) for staging: make install DESTDIR=/tmp/stage).
+install: build
+	$(if $(DESTDIR),,$(SUDO)) env DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix $(PREFIX)
+
+# Builds the Debian package $(BUILD)/quillet_<version>_<arch>.deb.
+package: build
+	cd $(BUILD) && cpack -G DEB
 
 clean:
 	rm -rf $(BUILD) $(SAN_BUILD)

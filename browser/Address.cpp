@@ -51,3 +51,16 @@ std::string CurrentDirectoryFile(std::string_view name)
     if (dir.empty() || dir.back() != '/') dir += '/';
     return dir + std::string(name);
 }
+
+std::string StartPagePath(const std::string& programPath)
+{
+    namespace fs = std::filesystem;
+    const std::string inCurrentDirectory = CurrentDirectoryFile("startup.htm");
+    std::error_code error;
+    if (fs::exists(inCurrentDirectory, error) || programPath.empty()) return inCurrentDirectory;
+    const fs::path programDir = fs::path(programPath).parent_path();
+    for (const fs::path& shipped : {programDir / "startup.htm", programDir / ".." / "share" / "quillet" / "startup.htm"}) {
+        if (fs::exists(shipped, error)) return fs::weakly_canonical(shipped, error).string();
+    }
+    return inCurrentDirectory;
+}

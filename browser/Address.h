@@ -14,3 +14,9 @@ std::string NavigationAddress(std::string_view address);
 
 // `name` in the process's current directory: the current directory, "/", name.
 std::string CurrentDirectoryFile(std::string_view name);
+
+// The start page the preview pane opens first: "startup.htm" in the current
+// directory; when that is missing, the copy shipped with the program (beside
+// it, or in ../share/quillet/ when installed); when neither exists, the
+// current directory's path all the same (the engine then shows its error page).
+std::string StartPagePath(const std::string& programPath);

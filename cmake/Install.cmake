@@ -67,4 +67,17 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "xdg-utils")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 
+# Without dpkg-shlibdeps CPack quietly writes a package that depends on nothing
+# but xdg-utils; stop instead.
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/CPackChecks.cmake)
+file(WRITE ${CPACK_PROJECT_CONFIG_FILE} [[
+if(CPACK_GENERATOR STREQUAL "DEB")
+  find_program(QUILLET_DPKG_SHLIBDEPS dpkg-shlibdeps)
+  if(NOT QUILLET_DPKG_SHLIBDEPS)
+    message(FATAL_ERROR "dpkg-shlibdeps (Debian package dpkg-dev) is needed to "
+                        "find the package's library dependencies")
+  endif()
+endif()
+]])
+
 include(CPack)

@@ -10,6 +10,7 @@
 #include "gallery/ScriptGeneration.h"
 #include "info/Infobox.h"
 #include "info/LinkButton.h"
+#include "info/VersionText.h"
 #include "info/WebLinks.h"
 
 #include <wx/button.h>
@@ -242,7 +243,7 @@ void TfrmGalmer::FormShow()
 {
     if (!firstShow_) return;
     edtFtrdItmNmbr->SetFocus();
-    WebTools.NavigateTo(broPrev, CurrentDirectoryFile("startup.htm"));
+    WebTools.NavigateTo(broPrev, StartPagePath(RunningProgramPath()));
     WebTools.NavigateTo(broAds, hosts_.maker + kSponsorPagePath);
     firstShow_ = false;
 }

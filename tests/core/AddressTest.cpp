@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <unistd.h>
 
 namespace {
@@ -61,6 +62,48 @@ TEST(CurrentDirectoryFile, JoinsTheCurrentDirectoryWithSlash)
     std::filesystem::current_path("/");
     EXPECT_EQ(CurrentDirectoryFile("startup.htm"), "/startup.htm");
     std::filesystem::current_path(old);
+}
+
+}  // namespace
+
+namespace {
+
+class StartPageTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        old_ = std::filesystem::current_path();
+        std::string pattern = (std::filesystem::temp_directory_path() / "quillet-start-XXXXXX").string();
+        root_ = mkdtemp(pattern.data());
+        std::filesystem::create_directories(root_ / "work");
+        std::filesystem::create_directories(root_ / "usr" / "bin");
+        std::filesystem::create_directories(root_ / "usr" / "share" / "quillet");
+        std::filesystem::current_path(root_ / "work");
+    }
+    void TearDown() override
+    {
+        std::filesystem::current_path(old_);
+        std::filesystem::remove_all(root_);
+    }
+    static void Touch(const std::filesystem::path& path) { std::ofstream(path) << "<html></html>"; }
+
+    std::filesystem::path old_, root_;
+};
+
+TEST_F(StartPageTest, PrefersTheCurrentDirectoryThenTheShippedCopies)
+{
+    const std::string program = (root_ / "usr" / "bin" / "quillet").string();
+    const std::string inWork = (root_ / "work" / "startup.htm").string();
+    EXPECT_EQ(StartPagePath(program), inWork);  // nothing anywhere: the engine shows its error page
+
+    Touch(root_ / "usr" / "share" / "quillet" / "startup.htm");
+    EXPECT_EQ(StartPagePath(program), (root_ / "usr" / "share" / "quillet" / "startup.htm").string());
+
+    Touch(root_ / "usr" / "bin" / "startup.htm");
+    EXPECT_EQ(StartPagePath(program), (root_ / "usr" / "bin" / "startup.htm").string());
+
+    Touch(root_ / "work" / "startup.htm");
+    EXPECT_EQ(StartPagePath(program), inWork);
 }
 
 }  // namespace

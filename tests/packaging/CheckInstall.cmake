@@ -1,0 +1,42 @@
+# cmake -DBUILD_DIR=… -DSOURCE_DIR=… -DSTAGE=… -DAPP_ID=… "-DICON_SIZES=…" -P CheckInstall.cmake
+# Installs the build into an empty staging directory, as packaging does, and
+# checks that exactly the expected files arrive there.
+file(REMOVE_RECURSE ${STAGE})
+set(ENV{DESTDIR} ${STAGE})
+execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix /usr
+                RESULT_VARIABLE result OUTPUT_QUIET)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "cmake --install failed: ${result}")
+endif()
+
+set(expected
+  usr/bin/quillet
+  usr/share/quillet/startup.htm
+  usr/share/applications/${APP_ID}.desktop
+  usr/share/metainfo/${APP_ID}.metainfo.xml
+  usr/share/icons/hicolor/scalable/apps/${APP_ID}.svg)
+foreach(size IN LISTS ICON_SIZES)
+  list(APPEND expected usr/share/icons/hicolor/${size}x${size}/apps/${APP_ID}.png)
+endforeach()
+
+file(GLOB_RECURSE installed LIST_DIRECTORIES false RELATIVE ${STAGE} ${STAGE}/*)
+list(SORT installed)
+list(SORT expected)
+if(NOT installed STREQUAL expected)
+  set(missing ${expected})
+  list(REMOVE_ITEM missing ${installed})
+  set(extra ${installed})
+  list(REMOVE_ITEM extra ${expected})
+  message(FATAL_ERROR "Installed files differ from the expected set.\n"
+                      "  missing: ${missing}\n  unexpected: ${extra}")
+endif()
+
+# The start page is installed as shipped, byte for byte.
+execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files
+                        ${SOURCE_DIR}/resources/startup.htm
+                        ${STAGE}/usr/share/quillet/startup.htm
+                RESULT_VARIABLE differs)
+if(differs)
+  message(FATAL_ERROR "the installed startup.htm differs from resources/startup.htm")
+endif()
+message(STATUS "Installed: ${installed}")
