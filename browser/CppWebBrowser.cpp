@@ -164,6 +164,7 @@ TCppWebBrowser::TCppWebBrowser(wxWindow* parent, const wxString& name)
     signalHandler_ = g_signal_connect(web, "load-changed", G_CALLBACK(&Native::LoadChanged), this);
     failedHandler_ = g_signal_connect(web, "load-failed", G_CALLBACK(&Native::LoadFailed), this);
     view_->Bind(wxEVT_WEBVIEW_LOADED, &TCppWebBrowser::OnLoaded, this);
+    settleTimer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { ErrorPageOverdue(); });
 }
 
 TCppWebBrowser::~TCppWebBrowser()
@@ -177,11 +178,27 @@ TCppWebBrowser::~TCppWebBrowser()
 void TCppWebBrowser::Navigate(const std::string& url)
 {
     const std::string target = url.empty() ? std::string("about:blank") : url;
-    if (!ready_) {
-        // Creating the view starts a load of a blank page that would supersede this one.
+    if (EngineBusy()) {
+        // The engine would drop a navigation asked for now: creating the view
+        // starts a blank page, and a failed load starts its error page; either
+        // would supersede it. It goes when that load is over.
         pending_ = target;
+        if (ready_) settleTimer_.StartOnce(kErrorPageWaitMs);
         return;
     }
+    view_->LoadURL(wxString::FromUTF8(target));
+}
+
+bool TCppWebBrowser::EngineBusy() const
+{
+    return !ready_ || failedLoad_ || errorPageLoading_;
+}
+
+void TCppWebBrowser::LoadPending()
+{
+    if (!pending_ || EngineBusy()) return;
+    const std::string target = *pending_;
+    pending_.reset();
     view_->LoadURL(wxString::FromUTF8(target));
 }
 
@@ -192,26 +209,34 @@ void TCppWebBrowser::LoadStarted()
 
 void TCppWebBrowser::LoadFailed(bool errorPageFollows)
 {
-    errorPageFollows_ = errorPageFollows;
+    failedLoad_ = errorPageFollows;
 }
 
 void TCppWebBrowser::LoadFinished()
 {
     if (!ready_) {
         ready_ = true;
-        if (pending_) {
-            const std::string target = *pending_;
-            pending_.reset();
-            view_->LoadURL(wxString::FromUTF8(target));
-        }
+        LoadPending();
         return;
     }
-    if (errorPageFollows_) {
+    if (failedLoad_) {
         // The failed load ends here; its notification comes with the error page.
-        errorPageFollows_ = false;
+        failedLoad_ = false;
+        errorPageLoading_ = true;
+        settleTimer_.StartOnce(kErrorPageWaitMs);
         return;
     }
+    errorPageLoading_ = false;
     Native::TakeDocument(this, generation_);
+    LoadPending();
+}
+
+void TCppWebBrowser::ErrorPageOverdue()
+{
+    // No error page came after all: nothing may stay waiting for it.
+    failedLoad_ = false;
+    errorPageLoading_ = false;
+    LoadPending();
 }
 
 void TCppWebBrowser::DocumentTaken(unsigned generation, std::optional<std::string> text)

@@ -7,6 +7,7 @@
 // raised once per top-level navigation (finished, stopped or failed), after
 // that text has been taken.
 #include <wx/panel.h>
+#include <wx/timer.h>
 #include <wx/webview.h>
 
 #include <functional>
@@ -37,6 +38,9 @@ private:
     struct Native;
     friend struct Native;
 
+    bool EngineBusy() const;
+    void LoadPending();
+    void ErrorPageOverdue();
     void LoadStarted();
     void LoadFailed(bool errorPageFollows);
     void LoadFinished();
@@ -45,9 +49,12 @@ private:
     void OnLoaded(wxWebViewEvent& event);
 
     wxWebView* view_ = nullptr;
+    static constexpr int kErrorPageWaitMs = 3000;
     bool ready_ = false;                  // the engine's initial blank page has finished
-    std::optional<std::string> pending_;  // a navigation asked for before that
-    bool errorPageFollows_ = false;       // a failed load whose error page is yet to come
+    bool failedLoad_ = false;             // a load failed and the engine will show its error page
+    bool errorPageLoading_ = false;       // ... which is now on its way
+    std::optional<std::string> pending_;  // a navigation waiting for the engine to be free
+    wxTimer settleTimer_;                 // gives up waiting for an error page that never comes
     unsigned generation_ = 0;             // counts top-level loads, to drop stale results
     std::optional<std::string> document_;
     unsigned long signalHandler_ = 0;

@@ -101,6 +101,22 @@ TEST_F(PaneFixture, ARefusedConnectionStillRaisesDownloadCompleteOnce)
     EXPECT_EQ(dir_.Read("cullwork.htm").find("itemTitle"), std::string::npos);
 }
 
+TEST_F(PaneFixture, ANavigationStartedWhileAFailedOneEndsStillArrives)
+{
+    // The failed load's error page and the new page race; the new page must
+    // still become the document, whenever it was asked for.
+    for (int delayMs : {0, 2, 5, 10, 20, 40, 80}) {
+        const std::string path = "/page" + std::to_string(delayMs);
+        server_.Page(path, "<html><body>" + path + "</body></html>");
+        WebTools.NavigateTo(pane_, (dir_.Path() / "missing.htm").string());
+        PumpFor(std::chrono::milliseconds(delayMs));
+        WebTools.NavigateTo(pane_, server_.Url(path));
+        EXPECT_TRUE(WaitUntil([&] { return pane_->DocumentText().find(path) != std::string::npos; },
+                              std::chrono::seconds(10)))
+            << "after " << delayMs << " ms the document is " << pane_->DocumentText();
+    }
+}
+
 TEST_F(PaneFixture, SavingWithoutAnyDocumentLeavesTheFileAlone)
 {
     dir_.Write("cullwork.htm", "earlier page");

@@ -126,6 +126,20 @@ TEST_F(CommandsTest, AnUnwritablePreviewFileIsReportedAndThePreviewStays)
     EXPECT_EQ(main_->broPrev->DocumentText(), shown);  // the preview keeps its page
 }
 
+TEST_F(CommandsTest, AnErrorFromAKeyPressIsShownInAnErrorBoxAndTheWindowCarriesOn)
+{
+    std::filesystem::create_directory(dir_.Path() / "previewWin.htm");
+    MessageBoxes boxes;
+    Press('U', wxMOD_CONTROL);
+    ASSERT_TRUE(WaitUntil([&] { return !boxes.Seen().empty(); }));
+    EXPECT_EQ(boxes.Seen()[0].caption, "Error");
+    EXPECT_EQ(boxes.Seen()[0].message, "Cannot create file " + (dir_.Path() / "previewWin.htm").string());
+
+    std::filesystem::remove(dir_.Path() / "previewWin.htm");
+    Press('U', wxMOD_CONTROL);  // the program goes on working
+    EXPECT_TRUE(WaitUntil([&] { return dir_.Read("previewWin.htm").find("Brass lamp") != std::string::npos; }));
+}
+
 TEST_F(CommandsTest, WindowMaxTogglesTheBoxAndShowsAtTheNextProcess)
 {
     main_->Update1Click();

@@ -1,0 +1,134 @@
+// Process with the capture on the real windows: from the Process button to
+// the moment the capture window has closed with title, subtitle and picture
+// address written into the main window (Process returns then). Each run asks
+// for another item number, so every run loads the page from the server.
+#include "BenchSupport.h"
+#include "GuiBench.h"
+#include "GuiTestSupport.h"
+
+#include "app/QuilletApp.h"
+#include "browser/CppWebBrowser.h"
+#include "capture/Cullwindow.h"
+#include "gallery/Galmer1.h"
+
+#include <wx/button.h>
+#include <wx/textctrl.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kWarmUps = 2;
+constexpr int kIterations = 20;
+constexpr double kTargetMs = 500;
+constexpr long kFirstItem = 250123450000;
+constexpr std::size_t kPageBytes = 100 * 1024;  // about the size of a real item page
+constexpr auto kTimeout = std::chrono::seconds(10);
+
+// An item page of about kPageBytes: the title block early, the picture near the end.
+std::string ItemPage(const std::string& pictureAddress)
+{
+    const std::string row =
+        "<tr><td class=\"c\"><a href=\"/x?id=1\">Shipping and payment details</a></td>"
+        "<td align=\"right\">Seller assumes all responsibility for this listing.</td></tr>\r\n";
+    std::string page = "<html><head><title>Brass lamp</title></head><body><table>\r\n";
+    for (int i = 0; i < 40; ++i) page += row;
+    page += "<tr><td><h1 class=\"itemTitle\">Antique brass oil lamp &amp; chimney</h1>"
+            "<b>Restored, working wick</b></td><td align=\"right\">Item number</td></tr>\r\n";
+    while (page.size() < kPageBytes - 512) page += row;
+    page += "<tr><td><a href=\"mailto:x\">Email to a friend</a></td></tr>\r\n"
+            "<tr><td><img title=\"\" src=\"" + pictureAddress + "\" alt=\"\"></td></tr>\r\n";
+    return page + "</table></body></html>\r\n";
+}
+
+std::string SessionFile(const LoopbackServer& server)
+{
+    return HostsSection(server) +
+           "[1]\n"
+           "edtFtrdNmb1=250123456001\nedtFtrdNmb2=250123456002\n"
+           "edtFtrdNmb3=250123456003\nedtFtrdNmb4=250123456004\n"
+           "edtEbayStoreName=lampseller\nedtFeat4Txt=More lamps\n"
+           "edtEbayStoreLink=" + server.Url("/stores/lamp-shop") + "\nedtStrLinkTxt=Visit my store\n";
+}
+
+int Run()
+{
+    ScratchDirectory dir;
+    LoopbackServer server;
+    MessageBoxes boxes;  // any error box is answered at once and reported below
+    const std::string picture = server.Url("/pics/lamp.gif");
+    const std::string page = ItemPage(picture);
+    server.Page("/ws/eBayISAPI.dll", page);  // every item number
+    server.Page("/galmer/customscript.htm", "<html><body>Sponsors</body></html>");
+    server.Page("/pics/lamp.gif", PixelGif(), "image/gif");
+    dir.Write("startup.htm", ReadFile(QUILLET_STARTUP_PAGE));
+    dir.Write("ses2.ini", SessionFile(server));
+
+    wxGetApp().CreateWindows();
+    TfrmGalmer* main = wxGetApp().frmGalmer;
+    LoopUntil previewShown;
+    const char* expected = "/startup.htm";
+    main->broPrev->OnDocumentComplete = [&](const wxString& url) {
+        if (url.EndsWith(expected)) previewShown.Done();
+    };
+    main->Show();
+    main->FormShow();
+    if (!previewShown.Run(kTimeout) || !WaitUntil([&] { return server.Requests("/galmer/customscript.htm") > 0; })) {
+        std::fprintf(stderr, "bench_capture: the first showing did not finish loading\n");
+        return 1;
+    }
+    expected = "/previewWin.htm";
+
+    std::vector<double> samples;
+    for (int i = 0; i < kWarmUps + kIterations; ++i) {
+        const std::string item = std::to_string(kFirstItem + i);
+        TfrmGalmer::SetText(main->edtFtrdItmNmbr, item);
+        for (wxTextCtrl* field : {main->edtOverdTitle, main->edtOverdSbtle, main->edtPicURL}) field->Clear();
+        previewShown.Reset();
+
+        wxCommandEvent press(wxEVT_BUTTON, main->btnPrcs->GetId());
+        press.SetEventObject(main->btnPrcs);
+        const auto pressed = Clock::now();
+        main->btnPrcs->ProcessWindowEvent(press);  // returns once the capture window has closed
+        const auto written = Clock::now();
+
+        const bool captured = TfrmGalmer::Text(main->edtOverdTitle) == "ANTIQUE BRASS OIL LAMP &AMP; CHIMNEY" &&
+                              TfrmGalmer::Text(main->edtOverdSbtle) == "RESTORED, WORKING WICK" &&
+                              TfrmGalmer::Text(main->edtPicURL) == picture &&
+                              server.Requests("/ws/eBayISAPI.dll?ViewItem&item=" + item) == 1 &&
+                              !wxGetApp().frmCullWin->IsShown();
+        if (!captured) {
+            std::fprintf(stderr, "bench_capture: run %d did not capture item %s\n", i, item.c_str());
+            return 1;
+        }
+        if (i >= kWarmUps) samples.push_back(std::chrono::duration<double, std::milli>(written - pressed).count());
+        // Let the preview finish before the next press, untimed.
+        if (!previewShown.Run(kTimeout)) {
+            std::fprintf(stderr, "bench_capture: the preview did not show previewWin.htm\n");
+            return 1;
+        }
+        PumpFor(std::chrono::milliseconds(20));
+    }
+    main->Destroy();
+    PumpFor(std::chrono::milliseconds(20));
+
+    if (!boxes.Seen().empty()) {
+        std::fprintf(stderr, "bench_capture: error shown: %s\n", boxes.Seen().front().message.utf8_str().data());
+        return 1;
+    }
+    std::printf("Process with capture, press to fields written (%d runs after %d warm-ups, item page %zu bytes):\n"
+                "  %s\n",
+                kIterations, kWarmUps, page.size(), TimingLine(samples, kTargetMs).c_str());
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    return RunGuiBench(argc, argv, Run);
+}
