@@ -153,37 +153,47 @@ struct TCppWebBrowser::Native {
 TCppWebBrowser::TCppWebBrowser(wxWindow* parent, const wxString& name)
     : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxBORDER_NONE, name)
 {
-    view_ = wxWebView::New(this, wxID_ANY, wxWebViewDefaultURLStr, wxDefaultPosition, wxDefaultSize,
-                           wxWebViewBackendWebKit);
     LivePanes().insert(this);
-    auto* sizer = new wxBoxSizer(wxVERTICAL);
-    sizer->Add(view_, 1, wxEXPAND);
-    SetSizer(sizer);
-
-    WebKitWebView* web = Native::Of(this);
-    signalHandler_ = g_signal_connect(web, "load-changed", G_CALLBACK(&Native::LoadChanged), this);
-    failedHandler_ = g_signal_connect(web, "load-failed", G_CALLBACK(&Native::LoadFailed), this);
-    view_->Bind(wxEVT_WEBVIEW_LOADED, &TCppWebBrowser::OnLoaded, this);
+    SetSizer(new wxBoxSizer(wxVERTICAL));
     settleTimer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { ErrorPageOverdue(); });
 }
 
 TCppWebBrowser::~TCppWebBrowser()
 {
     LivePanes().erase(this);
+    if (!view_) return;
     WebKitWebView* web = Native::Of(this);
     g_signal_handler_disconnect(web, signalHandler_);
     g_signal_handler_disconnect(web, failedHandler_);
 }
 
+// The engine's view comes with the first address. Created earlier, it would
+// start a blank page of its own, which costs start-up time and would
+// supersede a navigation asked for while it loads.
+void TCppWebBrowser::CreateView(const std::string& firstAddress)
+{
+    view_ = wxWebView::New(this, wxID_ANY, wxString::FromUTF8(firstAddress), wxDefaultPosition, GetClientSize(),
+                           wxWebViewBackendWebKit);
+    GetSizer()->Add(view_, 1, wxEXPAND);
+    Layout();
+    WebKitWebView* web = Native::Of(this);
+    signalHandler_ = g_signal_connect(web, "load-changed", G_CALLBACK(&Native::LoadChanged), this);
+    failedHandler_ = g_signal_connect(web, "load-failed", G_CALLBACK(&Native::LoadFailed), this);
+    view_->Bind(wxEVT_WEBVIEW_LOADED, &TCppWebBrowser::OnLoaded, this);
+}
+
 void TCppWebBrowser::Navigate(const std::string& url)
 {
     const std::string target = url.empty() ? std::string("about:blank") : url;
+    if (!view_) {
+        CreateView(target);
+        return;
+    }
     if (EngineBusy()) {
-        // The engine would drop a navigation asked for now: creating the view
-        // starts a blank page, and a failed load starts its error page; either
-        // would supersede it. It goes when that load is over.
+        // A failed load is bringing up the engine's error page, which would
+        // supersede a navigation asked for now: it goes once that page is in.
         pending_ = target;
-        if (ready_) settleTimer_.StartOnce(kErrorPageWaitMs);
+        settleTimer_.StartOnce(kErrorPageWaitMs);
         return;
     }
     view_->LoadURL(wxString::FromUTF8(target));
@@ -191,7 +201,7 @@ void TCppWebBrowser::Navigate(const std::string& url)
 
 bool TCppWebBrowser::EngineBusy() const
 {
-    return !ready_ || failedLoad_ || errorPageLoading_;
+    return failedLoad_ || errorPageLoading_;
 }
 
 void TCppWebBrowser::LoadPending()
@@ -214,11 +224,6 @@ void TCppWebBrowser::LoadFailed(bool errorPageFollows)
 
 void TCppWebBrowser::LoadFinished()
 {
-    if (!ready_) {
-        ready_ = true;
-        LoadPending();
-        return;
-    }
     if (failedLoad_) {
         // The failed load ends here; its notification comes with the error page.
         failedLoad_ = false;
@@ -258,7 +263,7 @@ void TCppWebBrowser::RaiseDownloadComplete()
 void TCppWebBrowser::OnLoaded(wxWebViewEvent& event)
 {
     event.Skip();
-    if (!ready_ || !OnDocumentComplete) return;
+    if (!OnDocumentComplete) return;
     const wxString url = event.GetURL();
     RunGuarded([this, url] { OnDocumentComplete(url); });
 }

@@ -5,7 +5,8 @@
 // it finished loading, so that saving the document is a plain synchronous file
 // write with no nested event loop. The download-complete notification is
 // raised once per top-level navigation (finished, stopped or failed), after
-// that text has been taken.
+// that text has been taken. The engine's view is created by the first
+// navigation; until then the pane is blank.
 #include <wx/panel.h>
 #include <wx/timer.h>
 #include <wx/webview.h>
@@ -30,6 +31,7 @@ public:
     // False, and the file untouched, when there is no document or the write fails.
     bool SaveDocument(const std::string& fileName) const;
 
+    // The engine's view; null until the first navigation.
     wxWebView* View() const { return view_; }
     // The HTML text that SaveDocument would write (empty when there is none).
     std::string DocumentText() const { return document_.value_or(std::string()); }
@@ -38,6 +40,7 @@ private:
     struct Native;
     friend struct Native;
 
+    void CreateView(const std::string& firstAddress);
     bool EngineBusy() const;
     void LoadPending();
     void ErrorPageOverdue();
@@ -50,7 +53,6 @@ private:
 
     wxWebView* view_ = nullptr;
     static constexpr int kErrorPageWaitMs = 3000;
-    bool ready_ = false;                  // the engine's initial blank page has finished
     bool failedLoad_ = false;             // a load failed and the engine will show its error page
     bool errorPageLoading_ = false;       // ... which is now on its way
     std::optional<std::string> pending_;  // a navigation waiting for the engine to be free
