@@ -199,35 +199,38 @@ TEST_F(CommandsTest, EveryShortcutRunsItsCommandWithTheFocusInAField)
     MessageBoxes boxes;
     const std::string item = "/ws/eBayISAPI.dll?ViewItem&item=110022";
     server_.Page(item, "<h1 class=\"itemTitle\">Lamp</h1><b>Sub</b></td><td align=\"x\">");
+    auto listRequests = [&] {
+        return server_.Requests("/ws/search/SaleSearch?sasl=Enter eBay Store Name") +
+               server_.Requests("/ws/search/SaleSearch?sasl=Enter%20eBay%20Store%20Name");
+    };
 
-    Press('U', wxMOD_CONTROL);  // Update
-    EXPECT_TRUE(WaitUntil([&] { return dir_.Read("previewWin.htm").find("Brass lamp") != std::string::npos; }));
-    EXPECT_EQ(TfrmGalmer::Text(main_->edtFtrdItmNmbr), "110022");  // the field was not cleared
-
-    Press('S', wxMOD_CONTROL);  // Style
-    EXPECT_EQ(main_->galleryStyle, "4");
-    Press('S', wxMOD_CONTROL);
-    EXPECT_EQ(main_->galleryStyle, "5");
-
-    Press('X', wxMOD_CONTROL | wxMOD_ALT);  // Window Max
-    EXPECT_TRUE(main_->cbAddMaxWindow->GetValue());
-
-    Press('G', wxMOD_CONTROL);  // Get Script
-    ASSERT_EQ(boxes.Seen().size(), 1u);
-    EXPECT_EQ(boxes.Seen()[0].caption, "Information");
-
-    Press('S', wxMOD_CONTROL | wxMOD_ALT);  // Save All Fields
-    ASSERT_EQ(boxes.Seen().size(), 2u);
-    EXPECT_EQ(boxes.Seen()[1].message, "Fields are saved for use in next session.");
-
-    Press('P', wxMOD_CONTROL);  // Process, with the capture
-    EXPECT_EQ(server_.Requests(item), 1);
-    EXPECT_EQ(TfrmGalmer::Text(main_->edtOverdTitle), "LAMP");
-
-    Press('L', wxMOD_CONTROL);  // List
-    EXPECT_TRUE(wxGetApp().frmCullWin->IsShown());
-    EXPECT_TRUE(WaitUntil([&] { return server_.Requests("/ws/search/SaleSearch?sasl=Enter eBay Store Name") +
-                                           server_.Requests("/ws/search/SaleSearch?sasl=Enter%20eBay%20Store%20Name") >= 1; }));
+    // In order: each row's command leaves a mark that only it leaves.
+    struct Shortcut {
+        const char* command;
+        int key;
+        int modifiers;
+        std::function<bool()> ran;
+    };
+    const Shortcut shortcuts[] = {
+        {"Update", 'U', wxMOD_CONTROL,
+         [&] { return dir_.Read("previewWin.htm").find("Brass lamp") != std::string::npos; }},
+        {"Style", 'S', wxMOD_CONTROL, [&] { return main_->galleryStyle == "4"; }},
+        {"Style again", 'S', wxMOD_CONTROL, [&] { return main_->galleryStyle == "5"; }},
+        {"Window Max", 'X', wxMOD_CONTROL | wxMOD_ALT, [&] { return main_->cbAddMaxWindow->GetValue(); }},
+        {"Get Script", 'G', wxMOD_CONTROL,
+         [&] { return boxes.Seen().size() == 1 && boxes.Seen()[0].message.StartsWith("Script is now"); }},
+        {"Save All Fields", 'S', wxMOD_CONTROL | wxMOD_ALT,
+         [&] { return boxes.Seen().size() == 2 && boxes.Seen()[1].message.StartsWith("Fields are saved"); }},
+        {"Process", 'P', wxMOD_CONTROL,
+         [&] { return server_.Requests(item) == 1 && TfrmGalmer::Text(main_->edtOverdTitle) == "LAMP"; }},
+        {"List", 'L', wxMOD_CONTROL, [&] { return wxGetApp().frmCullWin->IsShown() && listRequests() == 1; }},
+    };
+    for (const Shortcut& shortcut : shortcuts) {
+        Press(shortcut.key, shortcut.modifiers);
+        EXPECT_TRUE(WaitUntil(shortcut.ran, std::chrono::seconds(5))) << shortcut.command;
+        // The key went to the command, not to the field that had the focus.
+        EXPECT_EQ(TfrmGalmer::Text(main_->edtFtrdItmNmbr), "110022") << shortcut.command;
+    }
     wxGetApp().frmCullWin->Close();
 }
 
