@@ -14,6 +14,8 @@
 
 namespace {
 
+using namespace std::string_literals;
+
 const char kFirstRunFile[] =
     "[1]\n"
     "1=test\n"
@@ -124,6 +126,24 @@ TEST_F(MainWindowTest, ARefusedSaveAtClosingIsReportedAndKeepsTheFile)
     ASSERT_EQ(boxes.Seen().size(), 1u);
     EXPECT_EQ(boxes.Seen()[0].message, "Unable to write to ./ses2.ini");
     EXPECT_EQ(dir_.Read("ses2.ini"), before);
+}
+
+TEST_F(MainWindowTest, ABrokenSessionFileOpensAndLosesNothingOnSave)
+{
+    // Garbage lines, a NUL, bytes that are not UTF-8 (as a Windows session file holds them)
+    // and a line far over the read limit.
+    const std::string head = "\x01\x02garbage\0line\n[1\n=novalue\n"s;
+    const std::string garbage = head +
+                                "[1]\nedtOverdTitle=Caf\xE9 \x93lamp\x94\nedtFeat4Txt=" + std::string(5000, 'x') + "\n";
+    dir_.Write("ses2.ini", garbage);
+    TfrmGalmer* w = Open();
+    EXPECT_EQ(TfrmGalmer::Text(w->edtOverdTitle), "Caf\xC3\xA9 \xE2\x80\x9Clamp\xE2\x80\x9D");
+    EXPECT_EQ(TfrmGalmer::Text(w->edtFeat4Txt), std::string(2047, 'x'));
+    CloseWindow();
+    const std::string saved = dir_.Read("ses2.ini");
+    EXPECT_EQ(saved.rfind(head, 0), 0u);  // kept as it was
+    EXPECT_NE(saved.find("edtOverdTitle=Caf\xC3\xA9 \xE2\x80\x9Clamp\xE2\x80\x9D\n"), std::string::npos);
+    EXPECT_NE(saved.find("cbAddMaxWindow=0\n"), std::string::npos);
 }
 
 TEST_F(MainWindowTest, TheHostsSectionSurvivesEverySave)
