@@ -74,7 +74,7 @@ struct TCppWebBrowser::Native {
         else if (event == WEBKIT_LOAD_FINISHED) pane->LoadFinished();
     }
 
-    static gboolean LoadFailed(WebKitWebView*, WebKitLoadEvent, gchar*, GError* error, gpointer data)
+    static gboolean LoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* failingUri, GError* error, gpointer data)
     {
         // The engine shows its own error page for a failed load unless the load
         // was cancelled or handed elsewhere; that page is then the document.
@@ -83,8 +83,15 @@ struct TCppWebBrowser::Native {
                                                  WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE) ||
                                  g_error_matches(error, WEBKIT_PLUGIN_ERROR, WEBKIT_PLUGIN_ERROR_WILL_HANDLE_LOAD);
         Trace(static_cast<TCppWebBrowser*>(data), noErrorPage ? "cancelled" : "failed", error->message);
-        static_cast<TCppWebBrowser*>(data)->LoadFailed(!noErrorPage);
+        static_cast<TCppWebBrowser*>(data)->LoadFailed(!noErrorPage, failingUri ? failingUri : "");
         return FALSE;
+    }
+
+    // The address as the engine spells it (normalised) once a load of it is asked for.
+    static std::string RequestedUri(TCppWebBrowser* pane)
+    {
+        const gchar* uri = webkit_web_view_get_uri(Of(pane));
+        return uri ? uri : "";
     }
 
     static void TakeDocument(TCppWebBrowser* pane, unsigned generation)
@@ -180,28 +187,44 @@ void TCppWebBrowser::CreateView(const std::string& firstAddress)
     signalHandler_ = g_signal_connect(web, "load-changed", G_CALLBACK(&Native::LoadChanged), this);
     failedHandler_ = g_signal_connect(web, "load-failed", G_CALLBACK(&Native::LoadFailed), this);
     view_->Bind(wxEVT_WEBVIEW_LOADED, &TCppWebBrowser::OnLoaded, this);
+    firstLoad_ = true;
+    Requested(firstAddress);
+}
+
+void TCppWebBrowser::Load(const std::string& target)
+{
+    view_->LoadURL(wxString::FromUTF8(target));
+    Requested(target);
+}
+
+void TCppWebBrowser::Requested(const std::string& target)
+{
+    requested_ = target;
+    requestedUri_ = Native::RequestedUri(this);
 }
 
 void TCppWebBrowser::Navigate(const std::string& url)
 {
     const std::string target = url.empty() ? std::string("about:blank") : url;
+    ++requests_;
     if (!view_) {
         CreateView(target);
         return;
     }
     if (EngineBusy()) {
-        // A failed load is bringing up the engine's error page, which would
-        // supersede a navigation asked for now: it goes once that page is in.
+        // The view's first load, or the engine's error page after a failed
+        // load, could supersede a navigation asked for now: it goes once that
+        // page is in.
         pending_ = target;
         settleTimer_.StartOnce(kErrorPageWaitMs);
         return;
     }
-    view_->LoadURL(wxString::FromUTF8(target));
+    Load(target);
 }
 
 bool TCppWebBrowser::EngineBusy() const
 {
-    return failedLoad_ || errorPageLoading_;
+    return firstLoad_ || failedLoad_ || errorPageLoading_;
 }
 
 void TCppWebBrowser::LoadPending()
@@ -209,7 +232,7 @@ void TCppWebBrowser::LoadPending()
     if (!pending_ || EngineBusy()) return;
     const std::string target = *pending_;
     pending_.reset();
-    view_->LoadURL(wxString::FromUTF8(target));
+    Load(target);
 }
 
 void TCppWebBrowser::LoadStarted()
@@ -217,13 +240,22 @@ void TCppWebBrowser::LoadStarted()
     ++generation_;
 }
 
-void TCppWebBrowser::LoadFailed(bool errorPageFollows)
+void TCppWebBrowser::LoadFailed(bool errorPageFollows, const std::string& failingUri)
 {
     failedLoad_ = errorPageFollows;
+    // A load asked for after the one that failed, but before the failure was
+    // known, is superseded by the error page: ask for it again once that page
+    // is in (once per request, so a load that keeps failing cannot loop),
+    // unless a newer navigation is already waiting.
+    if (errorPageFollows && failingUri != requestedUri_ && reaskedFor_ != requests_ && !pending_) {
+        pending_ = requested_;
+        reaskedFor_ = requests_;
+    }
 }
 
 void TCppWebBrowser::LoadFinished()
 {
+    firstLoad_ = false;
     if (failedLoad_) {
         // The failed load ends here; its notification comes with the error page.
         failedLoad_ = false;
@@ -239,6 +271,7 @@ void TCppWebBrowser::LoadFinished()
 void TCppWebBrowser::ErrorPageOverdue()
 {
     // No error page came after all: nothing may stay waiting for it.
+    firstLoad_ = false;
     failedLoad_ = false;
     errorPageLoading_ = false;
     LoadPending();

@@ -45,7 +45,9 @@ private:
     void LoadPending();
     void ErrorPageOverdue();
     void LoadStarted();
-    void LoadFailed(bool errorPageFollows);
+    void LoadFailed(bool errorPageFollows, const std::string& failingUri);
+    void Load(const std::string& target);
+    void Requested(const std::string& target);
     void LoadFinished();
     void DocumentTaken(unsigned generation, std::optional<std::string> text);
     void RaiseDownloadComplete();
@@ -53,10 +55,15 @@ private:
 
     wxWebView* view_ = nullptr;
     static constexpr int kErrorPageWaitMs = 3000;
+    bool firstLoad_ = false;              // the view's first load is under way
     bool failedLoad_ = false;             // a load failed and the engine will show its error page
     bool errorPageLoading_ = false;       // ... which is now on its way
     std::optional<std::string> pending_;  // a navigation waiting for the engine to be free
-    wxTimer settleTimer_;                 // gives up waiting for an error page that never comes
+    std::string requested_;               // the last address asked for ...
+    std::string requestedUri_;            // ... as the engine spells it
+    unsigned requests_ = 0;               // counts the addresses asked for
+    unsigned reaskedFor_ = 0;             // the request last asked for again
+    wxTimer settleTimer_;                 // gives up waiting for a load that never ends
     unsigned generation_ = 0;             // counts top-level loads, to drop stale results
     std::optional<std::string> document_;
     unsigned long signalHandler_ = 0;

@@ -117,6 +117,18 @@ TEST_F(PaneFixture, ANavigationStartedWhileAFailedOneEndsStillArrives)
     }
 }
 
+TEST_F(PaneFixture, TheLastOfNavigationsAskedForAtOnceIsTheDocument)
+{
+    server_.Page("/first", "<html><body>first</body></html>");
+    server_.Page("/second", "<html><body>second</body></html>");
+    server_.Page("/third", "<html><body>third</body></html>");
+    WebTools.NavigateTo(pane_, server_.Url("/first"));  // the pane's very first address
+    WebTools.NavigateTo(pane_, server_.Url("/second"));
+    WebTools.NavigateTo(pane_, server_.Url("/third"));
+    EXPECT_TRUE(WaitUntil([&] { return pane_->DocumentText().find("third") != std::string::npos; }))
+        << pane_->DocumentText();
+}
+
 TEST_F(PaneFixture, SavingWithoutAnyDocumentLeavesTheFileAlone)
 {
     dir_.Write("cullwork.htm", "earlier page");
