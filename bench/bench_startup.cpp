@@ -69,6 +69,8 @@ public:
         server_.set_keep_alive_max_count(1);  // lets stop() return without waiting out keep-alives
         port_ = server_.bind_to_any_port("127.0.0.1");
         thread_ = std::thread([this] { server_.listen_after_bind(); });
+        // stop() does nothing until the accept loop runs, which would then never end.
+        while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     ~SponsorServer()
     {

@@ -117,7 +117,9 @@ LoopbackServer::LoopbackServer() : server_(std::make_unique<httplib::Server>())
     server_->set_keep_alive_max_count(1);
     port_ = server_->bind_to_any_port("127.0.0.1");
     thread_ = std::thread([this] { server_->listen_after_bind(); });
-    // The socket already listens, so requests queue until the thread accepts them.
+    // Stopping a server whose thread has not yet entered its accept loop would
+    // leave that loop running for ever: wait until it runs.
+    while (!server_->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 LoopbackServer::~LoopbackServer()
