@@ -162,7 +162,7 @@ TCppWebBrowser::TCppWebBrowser(wxWindow* parent, const wxString& name)
 {
     LivePanes().insert(this);
     SetSizer(new wxBoxSizer(wxVERTICAL));
-    settleTimer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { ErrorPageOverdue(); });
+    settleTimer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { BusyLoadOverdue(); });
 }
 
 TCppWebBrowser::~TCppWebBrowser()
@@ -216,7 +216,7 @@ void TCppWebBrowser::Navigate(const std::string& url)
         // load, could supersede a navigation asked for now: it goes once that
         // page is in.
         pending_ = target;
-        settleTimer_.StartOnce(kErrorPageWaitMs);
+        settleTimer_.StartOnce(kBusyWaitMs);
         return;
     }
     Load(target);
@@ -260,7 +260,7 @@ void TCppWebBrowser::LoadFinished()
         // The failed load ends here; its notification comes with the error page.
         failedLoad_ = false;
         errorPageLoading_ = true;
-        settleTimer_.StartOnce(kErrorPageWaitMs);
+        settleTimer_.StartOnce(kBusyWaitMs);
         return;
     }
     errorPageLoading_ = false;
@@ -268,9 +268,9 @@ void TCppWebBrowser::LoadFinished()
     LoadPending();
 }
 
-void TCppWebBrowser::ErrorPageOverdue()
+void TCppWebBrowser::BusyLoadOverdue()
 {
-    // No error page came after all: nothing may stay waiting for it.
+    // The load the pane was waiting on never ended: nothing may stay waiting for it.
     firstLoad_ = false;
     failedLoad_ = false;
     errorPageLoading_ = false;

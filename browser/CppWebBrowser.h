@@ -43,7 +43,7 @@ private:
     void CreateView(const std::string& firstAddress);
     bool EngineBusy() const;
     void LoadPending();
-    void ErrorPageOverdue();
+    void BusyLoadOverdue();
     void LoadStarted();
     void LoadFailed(bool errorPageFollows, const std::string& failingUri);
     void Load(const std::string& target);
@@ -54,7 +54,7 @@ private:
     void OnLoaded(wxWebViewEvent& event);
 
     wxWebView* view_ = nullptr;
-    static constexpr int kErrorPageWaitMs = 3000;
+    static constexpr int kBusyWaitMs = 3000;
     bool firstLoad_ = false;              // the view's first load is under way
     bool failedLoad_ = false;             // a load failed and the engine will show its error page
     bool errorPageLoading_ = false;       // ... which is now on its way
