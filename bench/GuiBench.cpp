@@ -55,12 +55,6 @@ int RunGuiBench(int argc, char** argv, const std::function<int()>& body)
     return result;
 }
 
-std::string HostsSection(const LoopbackServer& server)
-{
-    return "[Hosts]\nItem=" + server.Host() + "\nSearch=" + server.Host() + "\nImages=" + server.Host() +
-           "\nMaker=http://" + server.Host() + "\n";
-}
-
 const std::string& PixelGif()
 {
     static const std::string gif(

@@ -13,9 +13,6 @@ class LoopbackServer;
 // and returns its result; an exception leaving `body` is printed and fails.
 int RunGuiBench(int argc, char** argv, const std::function<int()>& body);
 
-// A "[Hosts]" section pointing every host of the program at `server`.
-std::string HostsSection(const LoopbackServer& server);
-
 // A one-pixel GIF picture.
 const std::string& PixelGif();
 

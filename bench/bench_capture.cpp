@@ -47,7 +47,7 @@ std::string ItemPage(const std::string& pictureAddress)
 
 std::string SessionFile(const LoopbackServer& server)
 {
-    return HostsSection(server) +
+    return server.HostsSection() +
            "[1]\n"
            "edtFtrdNmb1=250123456001\nedtFtrdNmb2=250123456002\n"
            "edtFtrdNmb3=250123456003\nedtFtrdNmb4=250123456004\n"

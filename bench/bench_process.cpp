@@ -27,7 +27,7 @@ constexpr auto kTimeout = std::chrono::seconds(10);
 
 std::string SessionFile(const LoopbackServer& server)
 {
-    return HostsSection(server) +
+    return server.HostsSection() +
            "[1]\n"
            "edtFtrdItmNmbr=250123456789\n"
            "edtOverdTitle=ANTIQUE BRASS OIL LAMP WITH ORIGINAL GLASS CHIMNEY\n"

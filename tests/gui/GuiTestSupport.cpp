@@ -144,6 +144,12 @@ std::string LoopbackServer::Url(const std::string& pathAndQuery) const
     return "http://" + Host() + pathAndQuery;
 }
 
+std::string LoopbackServer::HostsSection(const std::string& itemHost) const
+{
+    return "[Hosts]\nItem=" + (itemHost.empty() ? Host() : itemHost) + "\nSearch=" + Host() + "\nImages=" + Host() +
+           "\nMaker=http://" + Host() + "\n";
+}
+
 int LoopbackServer::Requests(const std::string& pathAndQuery) const
 {
     std::lock_guard lock(mutex_);

@@ -65,6 +65,9 @@ public:
     int Port() const { return port_; }
     std::string Host() const;  // "127.0.0.1:<port>"
     std::string Url(const std::string& pathAndQuery) const;
+    // A session file's "[Hosts]" section pointing every host of the program
+    // here, or item pages at `itemHost` when one is given.
+    std::string HostsSection(const std::string& itemHost = "") const;
     int Requests(const std::string& pathAndQuery) const;
 
 private:

@@ -37,9 +37,8 @@ protected:
 
     void OpenWindows(const std::string& itemHost)
     {
-        dir_.Write("ses2.ini", "[Hosts]\nItem=" + itemHost + "\nSearch=" + server_.Host() + "\nImages=" +
-                                   server_.Host() + "\nMaker=http://" + server_.Host() + "\n"
-                                   "[1]\nedtFtrdItmNmbr=110022\nedtEbayStoreName=lampseller\n");
+        dir_.Write("ses2.ini",
+                   server_.HostsSection(itemHost) + "[1]\nedtFtrdItmNmbr=110022\nedtEbayStoreName=lampseller\n");
         wxGetApp().CreateWindows();
         main_ = wxGetApp().frmGalmer;
         cull_ = wxGetApp().frmCullWin;

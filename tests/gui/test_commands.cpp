@@ -21,8 +21,7 @@ class CommandsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        dir_.Write("ses2.ini", "[Hosts]\nItem=" + server_.Host() + "\nSearch=" + server_.Host() + "\nImages=" +
-                                   server_.Host() + "\nMaker=http://" + server_.Host() + "\n"
+        dir_.Write("ses2.ini", server_.HostsSection() +
                                    "[1]\nedtFtrdItmNmbr=110022\nedtOverdTitle=Brass lamp\nedtOverdSbtle=\n");
         wxGetApp().CreateWindows();
         main_ = wxGetApp().frmGalmer;

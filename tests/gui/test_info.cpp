@@ -26,8 +26,7 @@ class InfoTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        dir_.Write("ses2.ini", "[Hosts]\nItem=" + server_.Host() + "\nSearch=" + server_.Host() + "\nImages=" +
-                                   server_.Host() + "\nMaker=http://" + server_.Host() + "\n");
+        dir_.Write("ses2.ini", server_.HostsSection());
         // xdg-open outside a known desktop hands the address to $BROWSER: record it.
         const auto recorder = dir_.Path() / "record-browser";
         std::ofstream(recorder) << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << (dir_.Path() / "opened.txt").string()

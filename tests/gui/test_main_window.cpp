@@ -52,12 +52,6 @@ protected:
     {
         if (window_) window_->Destroy();
     }
-    std::string HostsSection() const
-    {
-        return "[Hosts]\nItem=" + server_.Host() + "\nSearch=" + server_.Host() + "\nImages=" + server_.Host() +
-               "\nMaker=http://" + server_.Host() + "\n";
-    }
-
     ScratchDirectory dir_;
     LoopbackServer server_;
     TfrmGalmer* window_ = nullptr;
@@ -103,7 +97,7 @@ TEST_F(MainWindowTest, FieldsComeBackFromTheSessionFileAndAnEmptiedFieldStaysEmp
 TEST_F(MainWindowTest, FirstShowingShowsTheStartPageAndTheSponsorPage)
 {
     dir_.Write("startup.htm", "<html><body>the start page</body></html>");
-    dir_.Write("ses2.ini", HostsSection());
+    dir_.Write("ses2.ini", server_.HostsSection());
     server_.Page("/galmer/customscript.htm", "<html><body>sponsor page</body></html>");
     TfrmGalmer* w = Open();
     EXPECT_TRUE(WaitUntil([&] { return w->broPrev->DocumentText().find("the start page") != std::string::npos; }));
@@ -148,7 +142,7 @@ TEST_F(MainWindowTest, ABrokenSessionFileOpensAndLosesNothingOnSave)
 
 TEST_F(MainWindowTest, TheHostsSectionSurvivesEverySave)
 {
-    const std::string hosts = HostsSection();
+    const std::string hosts = server_.HostsSection();
     dir_.Write("ses2.ini", hosts);
     Open();
     CloseWindow();

@@ -71,8 +71,7 @@ protected:
 TEST_F(ProgramTest, UpdateFromTheKeyboardThenExitSavesTheFields)
 {
     dir_.Write("startup.htm", ReadFile(QUILLET_STARTUP_PAGE));
-    dir_.Write("ses2.ini", "[Hosts]\nMaker=http://" + server_.Host() + "\nItem=" + server_.Host() +
-                               "\n[1]\nedtFtrdItmNmbr=110022\nedtFeat4Txt=More lamps\n");
+    dir_.Write("ses2.ini", server_.HostsSection() + "[1]\nedtFtrdItmNmbr=110022\nedtFeat4Txt=More lamps\n");
     server_.Page("/galmer/customscript.htm", "<html><body>sponsor</body></html>");
     Start();
     EXPECT_TRUE(WaitUntil([&] { return server_.Requests("/galmer/customscript.htm") == 1; }));
