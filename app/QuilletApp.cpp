@@ -44,7 +44,7 @@ void QuilletApp::CreateWindows()
     frmGalmer = new TfrmGalmer();
     SetTopWindow(frmGalmer);
     frmGalmer->SetIcons(ProgramIconBundle());
-    frmCullWin = new TfrmCullWin(*frmGalmer);
+    frmCullWin = new TfrmCullWin(frmGalmer, *frmGalmer);
     infobox = new Tinfobox(frmGalmer, frmGalmer->HostsInUse());
     frmGalmer->SetCompanions(frmCullWin, infobox);
 }

@@ -106,6 +106,19 @@ void TfrmGalmer::SetText(wxTextCtrl* field, const std::string& text)
     field->ChangeValue(wxString::FromUTF8(utf8::FromLegacy(text)));
 }
 
+std::string TfrmGalmer::SellerId() const
+{
+    return Text(edtEbayStoreName);
+}
+
+void TfrmGalmer::WriteCapturedFields(const std::string& title, const std::string& subtitle,
+                                     const std::string& picture)
+{
+    SetText(edtOverdTitle, title);
+    SetText(edtOverdSbtle, subtitle);
+    SetText(edtPicURL, picture);
+}
+
 void TfrmGalmer::FindControls()
 {
     auto edit = [this](const char* name) { return XRCCTRL(*this, name, wxTextCtrl); };
