@@ -95,8 +95,9 @@ void TfrmCullWin::CullPage()
 std::string TfrmCullWin::PaneAddress() const
 {
     if (!broCull->View()) return {};
-    const wxScopedCharBuffer address = broCull->View()->GetCurrentURL().utf8_str();
-    return std::string(address.data(), address.length());
+    const wxString address = broCull->View()->GetCurrentURL();  // the buffer may point into it
+    const wxScopedCharBuffer utf8 = address.utf8_str();
+    return std::string(utf8.data(), utf8.length());
 }
 
 void TfrmCullWin::EndCapture()
