@@ -46,7 +46,7 @@ void TfrmCullWin::ShowModeless()
 
 bool TfrmCullWin::Show(bool show)
 {
-    if (!show) EndCapture();
+    if (!show) captureUnderWay_ = false;
     return wxDialog::Show(show);
 }
 
@@ -98,12 +98,4 @@ std::string TfrmCullWin::PaneAddress() const
     const wxString address = broCull->View()->GetCurrentURL();  // the buffer may point into it
     const wxScopedCharBuffer utf8 = address.utf8_str();
     return std::string(utf8.data(), utf8.length());
-}
-
-void TfrmCullWin::EndCapture()
-{
-    if (!captureUnderWay_) return;
-    captureUnderWay_ = false;
-    // A page that reloads itself (a refresh) need not keep loading in the hidden window.
-    if (broCull->View()) broCull->View()->Stop();
 }

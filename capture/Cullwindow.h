@@ -36,11 +36,11 @@ public:
 
 private:
     std::string PaneAddress() const;
-    void EndCapture();
 
     CaptureHost& host_;
-    // Only between the start of a capture and its end may a page write the
-    // fields: later loads of the hidden pane (a page that refreshes itself)
-    // must not overwrite what the seller typed since.
+    // Only between the start of a capture and its end (the window hidden,
+    // by the capture or by the seller) may a page write the fields: later
+    // loads of the hidden pane, such as a page that refreshes itself, must
+    // not overwrite what the seller typed since.
     bool captureUnderWay_ = false;
 };
