@@ -117,7 +117,7 @@ public:
 
         CapturedItem item;
         if (mainTitle_) item.title = CleanText(*mainTitle_);
-        else if (titleProperty_) item.title = CleanText(WithoutSiteName(*titleProperty_));
+        if (item.title.empty() && titleProperty_) item.title = CleanText(WithoutSiteName(*titleProperty_));
         if (subtitle_) item.subtitle = CleanText(*subtitle_);
         const std::optional<std::string>& picture = imageProperty_ ? imageProperty_ : carouselPicture_;
         item.picture = picture ? html::EscapeForHtml(*picture) : std::string(fallbackPicture);

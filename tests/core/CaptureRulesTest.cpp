@@ -205,6 +205,10 @@ TEST(TodaysItemPage, ReadsTitleSubtitleAndPicture)
         {"an unclosed inner element ends with the title",
          "<div><h1 class=\"x-item-title__mainTitle\"><span>Lamp<b>bold</div><p>after</p>",
          {"Lampbold", "", kFallback}},
+        {"an empty title heading gives way to og:title",
+         "<meta property=\"og:title\" content=\"Lamp | eBay\"><h1 class=\"x-item-title__mainTitle\"> <span>"
+         "&nbsp;</span></h1>",
+         {"Lamp", "", kFallback}},
         {"a line break is a blank", "<h1 class=\"x-item-title__mainTitle\">Lamp<br>shade</h1>",
          {"Lamp shade", "", kFallback}},
         {"a page of neither layout", "<html><body><h1>Lamp</h1><img src=\"https://i.test/x.jpg\"></body></html>",
