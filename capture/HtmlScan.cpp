@@ -251,14 +251,7 @@ const Token& Scanner::Next()
             }
             continue;
         }
-        if (page_[pos_] != '<') {
-            std::size_t end = page_.find('<', pos_ + 1);
-            if (end == std::string_view::npos) end = page_.size();
-            token_.kind = TokenKind::Text;
-            token_.text = page_.substr(pos_, end - pos_);
-            pos_ = end;
-            return token_;
-        }
+        if (page_[pos_] != '<') return TextToNextLessThan();
         const char next = pos_ + 1 < page_.size() ? page_[pos_ + 1] : '\0';
         if (IsAsciiLetter(next)) {
             if (ReadTag(pos_ + 1, TokenKind::StartTag)) {
@@ -291,15 +284,19 @@ const Token& Scanner::Next()
             SkipToClosingBracket();
             continue;
         }
-        // A "<" that starts no markup is text.
-        std::size_t end = page_.find('<', pos_ + 1);
-        if (end == std::string_view::npos) end = page_.size();
-        token_.kind = TokenKind::Text;
-        token_.text = page_.substr(pos_, end - pos_);
-        pos_ = end;
-        return token_;
+        return TextToNextLessThan();  // a "<" that starts no markup is text
     }
     token_.kind = TokenKind::End;
+    return token_;
+}
+
+const Token& Scanner::TextToNextLessThan()
+{
+    std::size_t end = page_.find('<', pos_ + 1);
+    if (end == std::string_view::npos) end = page_.size();
+    token_.kind = TokenKind::Text;
+    token_.text = page_.substr(pos_, end - pos_);
+    pos_ = end;
     return token_;
 }
 

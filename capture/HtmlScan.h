@@ -35,6 +35,7 @@ public:
     const Token& Next();
 
 private:
+    const Token& TextToNextLessThan();
     bool ReadTag(std::size_t nameStart, TokenKind kind);
     void SkipComment();
     void SkipToClosingBracket();
