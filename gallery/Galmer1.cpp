@@ -233,10 +233,11 @@ void TfrmGalmer::LoadSessionFields()
 void TfrmGalmer::SaveSessionFields()
 {
     session_ = std::make_unique<SessionFile>(kSessionPath);
-    session_->WriteString(kSection, "1", "test");
-    for (const SavedField& field : kSavedFields)
-        session_->WriteString(kSection, field.key, Text(this->*field.control));
-    session_->WriteString(kSection, "cbAddMaxWindow", cbAddMaxWindow->GetValue() ? "1" : "0");
+    // One write for all keys, so that a save cut short leaves no mix of old and new.
+    std::vector<std::pair<std::string, std::string>> keys{{"1", "test"}};
+    for (const SavedField& field : kSavedFields) keys.emplace_back(field.key, Text(this->*field.control));
+    keys.emplace_back("cbAddMaxWindow", cbAddMaxWindow->GetValue() ? "1" : "0");
+    session_->WriteStrings(kSection, keys);
 }
 
 void TfrmGalmer::FormShow()
