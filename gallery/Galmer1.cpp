@@ -268,13 +268,14 @@ void TfrmGalmer::SetScriptLines(std::vector<std::string> lines)
     mScript->ChangeValue(wxString::FromUTF8(utf8::FromLegacy(MemoValue(scriptLines_))));
 }
 
-void TfrmGalmer::WritePreviewFile() const
+std::string TfrmGalmer::WritePreviewFile() const
 {
     const std::string path = CurrentDirectoryFile("previewWin.htm");
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     const std::string text = ScriptText();
     if (!out || !out.write(text.data(), static_cast<std::streamsize>(text.size())) || !out.flush())
         throw QuilletError("Cannot create file " + path);
+    return path;
 }
 
 void TfrmGalmer::Process1Click()
@@ -294,8 +295,8 @@ void TfrmGalmer::Process1Click()
 
     const std::string filled = FillScript(begun, CurrentFields(), hosts_.item);
     SetScriptLines(FinishScript(filled, cbAddMaxWindow->GetValue()));
-    WritePreviewFile();
-    WebTools.NavigateTo(broPrev, CurrentDirectoryFile("previewWin.htm"));
+    const std::string preview = WritePreviewFile();
+    WebTools.NavigateTo(broPrev, preview);
 }
 
 ScriptFields TfrmGalmer::CurrentFields() const

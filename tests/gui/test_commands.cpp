@@ -125,6 +125,26 @@ TEST_F(CommandsTest, AnUnwritablePreviewFileIsReportedAndThePreviewStays)
     EXPECT_EQ(main_->broPrev->DocumentText(), shown);  // the preview keeps its page
 }
 
+TEST_F(CommandsTest, ProcessInADeletedWorkingDirectoryWritesNoPreviewAnywhere)
+{
+    const std::filesystem::path atRoot = "/previewWin.htm";
+    std::error_code ignored;
+    std::filesystem::remove(atRoot, ignored);  // from a run of a program that wrote it there
+    std::filesystem::remove_all(dir_.Path());
+
+    for (void (TfrmGalmer::*command)() : {&TfrmGalmer::Update1Click, &TfrmGalmer::ChangeMiniGalleryStyle1Click}) {
+        try {
+            (main_->*command)();
+            ADD_FAILURE() << "no error";
+        } catch (const std::exception& error) {
+            EXPECT_EQ(std::string(error.what()), "Cannot create file previewWin.htm");
+        }
+        EXPECT_NE(main_->ScriptText().find("Related Item"), std::string::npos);  // the script is built
+        EXPECT_FALSE(std::filesystem::exists(atRoot));
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir_.Path()));
+}
+
 TEST_F(CommandsTest, AnErrorFromAKeyPressIsShownInAnErrorBoxAndTheWindowCarriesOn)
 {
     std::filesystem::create_directory(dir_.Path() / "previewWin.htm");
