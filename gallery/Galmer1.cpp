@@ -424,7 +424,10 @@ void TfrmGalmer::OnCharHook(wxKeyEvent& event)
         if (event.GetModifiers() == shortcut.modifiers && event.GetKeyCode() == shortcut.key) {
             wxCommandEvent command(wxEVT_MENU, XRCID(shortcut.item));
             command.SetEventObject(this);
-            ProcessWindowEvent(command);
+            // The key is used up however the command ends: an error escaping
+            // here would leave it unhandled, and the menu accelerator and the
+            // field would run the command again.
+            RunGuarded([&] { ProcessWindowEvent(command); });
             return;
         }
     }
