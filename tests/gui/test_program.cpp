@@ -86,12 +86,16 @@ protected:
 
     void Start()
     {
+        window_.clear();
         pid_ = fork();
         if (pid_ == 0) {
             execl(QUILLET_PROGRAM, QUILLET_PROGRAM, static_cast<char*>(nullptr));
             _exit(127);
         }
-        window_ = Shell("timeout 30 xdotool search --sync --onlyvisible --name '^Zazozur Quillet$' | head -n 1");
+        // xdotool gives up when a window it is looking at goes away meanwhile
+        // (the program's short-lived start-up windows): ask again then.
+        for (int attempt = 0; attempt < 5 && window_.empty(); ++attempt)
+            window_ = Shell("timeout 30 xdotool search --sync --onlyvisible --name '^Zazozur Quillet$' 2>/dev/null | head -n 1");
         ASSERT_FALSE(window_.empty()) << "the main window did not appear";
         Shell("xdotool windowfocus --sync " + window_);
     }
@@ -196,6 +200,7 @@ TEST_F(ProgramTest, APoliteSignalEndsTheProgramWithTheFieldsSaved)
         Start();
         ASSERT_FALSE(window_.empty());
         Keys("End 7 7");  // typed, not yet saved
+        usleep(500 * 1000);  // the keys are sent; give the program time to take them
         ASSERT_TRUE(c.arrange()) << "the window to end did not appear";
 
         const std::string before = dir_.Read("ses2.ini");
