@@ -461,6 +461,9 @@ void SessionFile::WriteStrings(const std::string& section,
     // Every key goes into the one new file: a save is all or nothing.
     Document doc = Document::Parse(*content);
     for (const auto& [key, value] : values) SetValue(doc, section, key, ValueAsStored(value));
+    const std::string replacement = doc.Serialize();
+    // A file too large to be read back would lose every field at the next start.
+    if (replacement.size() > static_cast<std::size_t>(kMaxFileBytes)) refuse();
     RemoveAbandonedTemps(*target);
-    if (!ReplaceFile(*target, exists ? &original : nullptr, doc.Serialize())) refuse();
+    if (!ReplaceFile(*target, exists ? &original : nullptr, replacement)) refuse();
 }

@@ -37,7 +37,8 @@ public:
     // either end, or enclosed in a pair of quotes, is stored in double quotes;
     // each CR and LF is stored as a blank, since a line break cannot be stored.
     // Throws QuilletError("Unable to write to <path>") when the write is refused
-    // (read-only file or directory, disk full, ...). The file is then unchanged.
+    // (read-only file or directory, disk full, no regular file, a file that
+    // would be too large to read back, ...). The file is then unchanged.
     void WriteString(const std::string& section, const std::string& key, const std::string& value);
     // Writes the keys in their order, giving the very bytes that as many
     // WriteString calls would give, but in one replace of the file: all of

@@ -668,6 +668,7 @@ TEST_F(SessionFileTest, RefusedBatchWriteChangesNothing) {
         {"read-only directory", [&] { ::chmod(dir_.Path().c_str(), 0555); },
          [&] { ::chmod(dir_.Path().c_str(), 0700); }},
         {"disk full half-way", [&] { limit.emplace(Fixture("kept.ini").size() + 200); }, [&] { limit.reset(); }},
+        {"too large to be read back", [&] { values[1] = Repeat("x", 65 << 20); }, [&] { values[1] = "short"; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
