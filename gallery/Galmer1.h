@@ -111,7 +111,7 @@ private:
     void FillTemplateMemos();
     void LoadSessionFields();
     void SetScriptLines(std::vector<std::string> lines);
-    void WritePreviewFile() const;
+    std::string WritePreviewFile() const;  // the file's path
     ScriptFields CurrentFields() const;
     void FormClose(wxCloseEvent& event);
     void OnCharHook(wxKeyEvent& event);
