@@ -1,0 +1,184 @@
+#include "marketplace/StyleText.h"
+
+#include <algorithm>
+
+namespace market {
+namespace {
+
+bool IsHexDigit(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+bool IsCssBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
+char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+void AppendUtf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+// Style text as CSS reads it: comments gone, escapes decoded. `origin` gives,
+// for every byte of `text`, the offset in the source where it came from.
+// `lower` is `text` with ASCII letters in lower case, for looking things up.
+struct DecodedStyle {
+    std::string text;
+    std::string lower;
+    std::vector<std::size_t> origin;
+
+    void Add(std::string_view bytes, std::size_t from) {
+        for (const char c : bytes) {
+            text += c;
+            lower += AsciiLower(c);
+            origin.push_back(from);
+        }
+    }
+};
+
+// Decodes the escape at `css[at]` (a backslash); returns where reading goes on.
+std::size_t DecodeEscape(std::string_view css, std::size_t at, DecodedStyle& out) {
+    std::size_t i = at + 1;
+    if (i >= css.size()) return i;
+    if (css[i] == '\n' || css[i] == '\r' || css[i] == '\f') return i + 1;  // a line continuation
+    if (!IsHexDigit(css[i])) {
+        out.Add(css.substr(i, 1), at);
+        return i + 1;
+    }
+    char32_t code = 0;
+    const std::size_t end = std::min(css.size(), i + 6);
+    for (; i < end && IsHexDigit(css[i]); ++i)
+        code = code * 16 + static_cast<char32_t>(css[i] <= '9' ? css[i] - '0' : AsciiLower(css[i]) - 'a' + 10);
+    if (i < css.size() && IsCssBlank(css[i])) ++i;
+    if (code == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) code = 0xFFFD;
+    std::string bytes;
+    AppendUtf8(bytes, code);
+    out.Add(bytes, at);
+    return i;
+}
+
+DecodedStyle Decode(std::string_view css) {
+    DecodedStyle out;
+    out.text.reserve(css.size());
+    out.lower.reserve(css.size());
+    out.origin.reserve(css.size());
+    std::size_t i = 0;
+    while (i < css.size()) {
+        if (css[i] == '/' && i + 1 < css.size() && css[i + 1] == '*') {
+            const std::size_t close = css.find("*/", i + 2);
+            i = close == std::string_view::npos ? css.size() : close + 2;
+        } else if (css[i] == '\\') {
+            i = DecodeEscape(css, i, out);
+        } else {
+            out.Add(css.substr(i, 1), i);
+            ++i;
+        }
+    }
+    return out;
+}
+
+std::size_t SkipBlanks(std::string_view text, std::size_t i) {
+    while (i < text.size() && IsCssBlank(text[i])) ++i;
+    return i;
+}
+
+// The address of a url( whose parenthesis ends just before `i`: quoted or not.
+std::string ReadUrlArgument(std::string_view text, std::size_t i) {
+    i = SkipBlanks(text, i);
+    if (i < text.size() && (text[i] == '"' || text[i] == '\'')) {
+        const std::size_t close = text.find(text[i], i + 1);
+        return std::string(text.substr(i + 1, close == std::string_view::npos ? std::string_view::npos : close - i - 1));
+    }
+    std::size_t end = text.find(')', i);
+    if (end == std::string_view::npos) end = text.size();
+    while (end > i && IsCssBlank(text[end - 1])) --end;
+    return std::string(text.substr(i, end - i));
+}
+
+std::string ReadQuoted(std::string_view text, std::size_t i) {
+    const std::size_t close = text.find(text[i], i + 1);
+    return std::string(text.substr(i + 1, close == std::string_view::npos ? std::string_view::npos : close - i - 1));
+}
+
+bool StartsProperty(std::string_view lower, std::size_t at) {
+    if (at == 0) return true;
+    const char before = lower[at - 1];
+    return IsCssBlank(before) || before == ';' || before == '{' || before == '"' || before == '\'';
+}
+
+bool EndsWord(std::string_view lower, std::size_t at) {
+    if (at >= lower.size()) return true;
+    const char c = lower[at];
+    return IsCssBlank(c) || c == ';' || c == '!' || c == '}' || c == '"' || c == '\'';
+}
+
+// "position" as a property at `at`: its value when that is fixed or sticky.
+void AddPosition(const DecodedStyle& style, std::size_t at, std::vector<StyleItem>& items) {
+    const std::string_view lower = style.lower;
+    constexpr std::string_view kProperty = "position";
+    if (!StartsProperty(lower, at)) return;
+    std::size_t i = SkipBlanks(lower, at + kProperty.size());
+    if (i >= lower.size() || lower[i] != ':') return;
+    i = SkipBlanks(lower, i + 1);
+    struct Value {
+        std::string_view word;
+        StyleItem::Kind kind;
+    };
+    constexpr Value kValues[] = {{"fixed", StyleItem::Kind::Fixed},
+                                 {"sticky", StyleItem::Kind::Sticky},
+                                 {"-webkit-sticky", StyleItem::Kind::Sticky}};
+    for (const Value& value : kValues)
+        if (lower.substr(i, value.word.size()) == value.word && EndsWord(lower, i + value.word.size()))
+            items.push_back({value.kind, style.origin[at], {}});
+}
+
+void AddImport(const DecodedStyle& style, std::size_t at, std::vector<StyleItem>& items,
+               std::vector<std::size_t>& importedUrls) {
+    const std::size_t i = SkipBlanks(style.lower, at + std::string_view("@import").size());
+    if (i >= style.text.size()) return;
+    if (style.text[i] == '"' || style.text[i] == '\'') {
+        items.push_back({StyleItem::Kind::StyleSheet, style.origin[at], ReadQuoted(style.text, i)});
+    } else if (style.lower.compare(i, 4, "url(") == 0) {
+        items.push_back({StyleItem::Kind::StyleSheet, style.origin[at], ReadUrlArgument(style.text, i + 4)});
+        importedUrls.push_back(i);
+    }
+}
+
+// Every place where `word` occurs in `lower`.
+template <typename Visit>
+void ForEachOccurrence(std::string_view lower, std::string_view word, Visit visit) {
+    for (std::size_t at = lower.find(word); at != std::string_view::npos; at = lower.find(word, at + 1))
+        visit(at);
+}
+
+}  // namespace
+
+std::vector<StyleItem> ScanStyleText(std::string_view css) {
+    const DecodedStyle style = Decode(css);
+    std::vector<StyleItem> items;
+    std::vector<std::size_t> importedUrls;
+    ForEachOccurrence(style.lower, "@import", [&](std::size_t at) { AddImport(style, at, items, importedUrls); });
+    ForEachOccurrence(style.lower, "url(", [&](std::size_t at) {
+        if (std::find(importedUrls.begin(), importedUrls.end(), at) != importedUrls.end()) return;
+        items.push_back({StyleItem::Kind::Picture, style.origin[at], ReadUrlArgument(style.text, at + 4)});
+    });
+    ForEachOccurrence(style.lower, "position", [&](std::size_t at) { AddPosition(style, at, items); });
+    ForEachOccurrence(style.lower, "expression(", [&](std::size_t at) {
+        items.push_back({StyleItem::Kind::Expression, style.origin[at], {}});
+    });
+    std::stable_sort(items.begin(), items.end(),
+                     [](const StyleItem& a, const StyleItem& b) { return a.offset < b.offset; });
+    return items;
+}
+
+}  // namespace market
