@@ -30,7 +30,8 @@ void AppendUtf8(std::string& out, char32_t c) {
 }
 
 // Style text as CSS reads it: comments gone, escapes decoded. `origin` gives,
-// for every byte of `text`, the offset in the source where it came from.
+// for every byte of `text`, the offset in the source where it came from; it
+// stays empty when nothing was decoded and every byte is where it was.
 // `lower` is `text` with ASCII letters in lower case, for looking things up.
 struct DecodedStyle {
     std::string text;
@@ -38,12 +39,13 @@ struct DecodedStyle {
     std::vector<std::size_t> origin;
 
     void Add(std::string_view bytes, std::size_t from) {
+        text += bytes;
         for (const char c : bytes) {
-            text += c;
             lower += AsciiLower(c);
             origin.push_back(from);
         }
     }
+    std::size_t Origin(std::size_t at) const { return origin.empty() ? at : origin[at]; }
 };
 
 // Decodes the escape at `css[at]` (a backslash); returns where reading goes on.
@@ -69,6 +71,12 @@ std::size_t DecodeEscape(std::string_view css, std::size_t at, DecodedStyle& out
 
 DecodedStyle Decode(std::string_view css) {
     DecodedStyle out;
+    if (css.find('\\') == std::string_view::npos && css.find("/*") == std::string_view::npos) {
+        out.text = css;
+        out.lower.resize(css.size());
+        std::transform(css.begin(), css.end(), out.lower.begin(), [](char c) { return AsciiLower(c); });
+        return out;
+    }
     out.text.reserve(css.size());
     out.lower.reserve(css.size());
     out.origin.reserve(css.size());
@@ -139,7 +147,7 @@ void AddPosition(const DecodedStyle& style, std::size_t at, std::vector<StyleIte
                                  {"-webkit-sticky", StyleItem::Kind::Sticky}};
     for (const Value& value : kValues)
         if (lower.substr(i, value.word.size()) == value.word && EndsWord(lower, i + value.word.size()))
-            items.push_back({value.kind, style.origin[at], {}});
+            items.push_back({value.kind, style.Origin(at), {}});
 }
 
 void AddImport(const DecodedStyle& style, std::size_t at, std::vector<StyleItem>& items,
@@ -147,9 +155,9 @@ void AddImport(const DecodedStyle& style, std::size_t at, std::vector<StyleItem>
     const std::size_t i = SkipBlanks(style.lower, at + std::string_view("@import").size());
     if (i >= style.text.size()) return;
     if (style.text[i] == '"' || style.text[i] == '\'') {
-        items.push_back({StyleItem::Kind::StyleSheet, style.origin[at], ReadQuoted(style.text, i)});
+        items.push_back({StyleItem::Kind::StyleSheet, style.Origin(at), ReadQuoted(style.text, i)});
     } else if (style.lower.compare(i, 4, "url(") == 0) {
-        items.push_back({StyleItem::Kind::StyleSheet, style.origin[at], ReadUrlArgument(style.text, i + 4)});
+        items.push_back({StyleItem::Kind::StyleSheet, style.Origin(at), ReadUrlArgument(style.text, i + 4)});
         importedUrls.push_back(i);
     }
 }
@@ -170,11 +178,11 @@ std::vector<StyleItem> ScanStyleText(std::string_view css) {
     ForEachOccurrence(style.lower, "@import", [&](std::size_t at) { AddImport(style, at, items, importedUrls); });
     ForEachOccurrence(style.lower, "url(", [&](std::size_t at) {
         if (std::find(importedUrls.begin(), importedUrls.end(), at) != importedUrls.end()) return;
-        items.push_back({StyleItem::Kind::Picture, style.origin[at], ReadUrlArgument(style.text, at + 4)});
+        items.push_back({StyleItem::Kind::Picture, style.Origin(at), ReadUrlArgument(style.text, at + 4)});
     });
     ForEachOccurrence(style.lower, "position", [&](std::size_t at) { AddPosition(style, at, items); });
     ForEachOccurrence(style.lower, "expression(", [&](std::size_t at) {
-        items.push_back({StyleItem::Kind::Expression, style.origin[at], {}});
+        items.push_back({StyleItem::Kind::Expression, style.Origin(at), {}});
     });
     std::stable_sort(items.begin(), items.end(),
                      [](const StyleItem& a, const StyleItem& b) { return a.offset < b.offset; });
