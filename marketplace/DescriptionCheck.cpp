@@ -265,6 +265,7 @@ constexpr ObsoleteElement kObsoleteElements[] = {
     {"multicol", "browsers show its content in a single column"},
     {"spacer", "browsers leave no space for it"},
     {"bgsound", "browsers play no sound for it"},
+    {"basefont", "browsers ignore it and keep their own font"},
 };
 
 // Attributes that hold addresses, on any element.
@@ -385,10 +386,7 @@ private:
         if (std::find(std::begin(kAddressAttributes), std::end(kAddressAttributes), key) == std::end(kAddressAttributes))
             return;
         const Use use = UseOf(view, key);
-        const std::string what = key == "background" ? "background picture"
-                                 : use == Use::StyleSheet ? "style sheet"
-                                 : use == Use::Link ? "link"
-                                                    : "picture";
+        const std::string what = WhatIsLoaded(view, key, use);
         if (key == "srcset") {
             for (const std::string& address : SrcsetAddresses(attribute.value)) JudgeAddress(address, use, what, at);
         } else if (IsOneOf(key, {"ping", "archive"})) {
@@ -412,6 +410,14 @@ private:
         return target.size() > 2 && target.starts_with("on");
     }
 
+    // How a message names what an address of `key` loads.
+    static std::string WhatIsLoaded(const ElementView& view, std::string_view key, Use use) {
+        if (key == "background") return "background picture";
+        if (use == Use::StyleSheet) return "style sheet";
+        if (key == "src" && IsOneOf(view.name, {"video", "audio", "source", "track"})) return "media file";
+        return "picture";
+    }
+
     static Use UseOf(const ElementView& view, std::string_view key) {
         if (key == "href" || key == "xlink:href") {
             if (IsOneOf(view.name, {"a", "area", "base"}) || view.space == GUMBO_NAMESPACE_MATHML) return Use::Link;
@@ -424,6 +430,7 @@ private:
         if (key == "src")
             return IsOneOf(view.name, {"img", "input", "source", "video", "audio", "track"}) ? Use::Picture : Use::Other;
         if (IsOneOf(key, {"srcset", "lowsrc", "dynsrc", "background", "poster"})) return Use::Picture;
+        if (key == "ping") return Use::Link;  // clicking the link calls these addresses too
         return Use::Other;
     }
 

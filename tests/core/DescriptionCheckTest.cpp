@@ -142,6 +142,11 @@ TEST(DescriptionCheckTest, LinksMayGoOnlyToTheMarketplaceOverHttps) {
         {"mailto", "<a href=\"MAILTO:me@example.com\">write</a>", {{1, 4, E, "mailto: link is refused"}}},
         {"ftp", "<a href=\"ftp://ftp.ebay.com/x\">x</a>", {{1, 4, E, "is not a marketplace page"}}},
         {"tel", "<a href=\"tel:+15551234\">x</a>", {{1, 4, E, "is not a marketplace page"}}},
+        {"ping sends the click elsewhere", "<a href=\"https://www.ebay.com/itm/1\" ping=\"https://www.ebay.com/p https://track.example/p\">x</a>",
+         {{1, 38, E, "link to track.example leaves"}}},
+        {"link in html written with xlink", "<a xlink:href=\"https://evil.example/\">x</a>", {{1, 4, E, "evil.example leaves"}}},
+        {"no slashes after the scheme", "<a href=\"http:\\\\evil.example\">x</a>",
+         {{1, 4, E, "goes over http"}, {1, 4, E, "evil.example leaves"}}},
         {"the same link copied by the parser is reported once",
          "<a href=\"http://x.example/\"><p>one</a>two",
          {{1, 4, E, "goes over http"}, {1, 4, E, "x.example leaves"}}},
@@ -168,6 +173,8 @@ TEST(DescriptionCheckTest, PicturesAndStyleSheetsOverHttpAreBlocked) {
         {"picture button", "<input type=image src=\"http://a.example/b.png\">",
          {{1, 1, E, "<input> is a form control"}, {1, 19, W, "picture http://a.example/b.png"}}},
         {"svg picture", "<svg><image xlink:href=\"http://a.example/p.png\"/></svg>", {{1, 13, W, "http://a.example/p.png"}}},
+        {"video", "<video poster=\"http://a.example/p.jpg\" src=\"http://a.example/v.mp4\"></video>",
+         {{1, 8, W, "picture http://a.example/p.jpg"}, {1, 40, W, "media file http://a.example/v.mp4"}}},
     });
 }
 
@@ -181,6 +188,7 @@ TEST(DescriptionCheckTest, ObsoleteMarkupAndFloatingPositionsGetNotes) {
          {{1, 6, N, "position:fixed"}}},
         {"layer, an element the parser does not know", "<LAYER ID=\"a\">x</LAYER><ilayer>y</ilayer>",
          {{1, 1, N, "<layer> is obsolete"}, {1, 24, N, "<ilayer> is obsolete"}}},
+        {"basefont", "<basefont size=4>", {{1, 1, N, "<basefont> is obsolete"}}},
         {"blink and marquee", "<blink>a</blink>\n<marquee>b</marquee>", {{1, 1, N, "<blink>"}, {2, 1, N, "<marquee>"}}},
     });
 }
