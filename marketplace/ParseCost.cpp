@@ -83,7 +83,7 @@ std::size_t AffordableLength(std::string_view html, std::uint64_t limit) {
             ++at;
             continue;
         }
-        work += open + 1;
+        work += std::max<std::uint64_t>(open, 1);  // the open elements the parser may search
         if (work > limit) return at;
         ++at;
     }
