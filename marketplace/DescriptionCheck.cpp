@@ -75,18 +75,21 @@ private:
 
 class ParsedHtml {
 public:
-    explicit ParsedHtml(std::string_view html) {
+    explicit ParsedHtml(std::string html) : html_(std::move(html)) {
         GumboOptions options = kGumboDefaultOptions;
         options.allocator = &ParseMemory::Allocate;
         options.deallocator = &ParseMemory::Release;
         options.userdata = &memory_;
         options.tab_stop = 1;   // a tab is one column, as editors count it
         options.max_errors = 0; // the parse errors are of no use here
-        output_ = gumbo_parse_with_options(&options, html.data(), html.size());
+        output_ = gumbo_parse_with_options(&options, html_.data(), html_.size());
     }
+    ParsedHtml(const ParsedHtml&) = delete;
+    ParsedHtml& operator=(const ParsedHtml&) = delete;
     const GumboNode* Document() const { return output_->document; }
 
 private:
+    std::string html_;    // the tree points into it
     ParseMemory memory_;  // owns the whole output; the tree is never released node by node
     GumboOutput* output_ = nullptr;
 };
@@ -494,6 +497,9 @@ private:
                 case StyleItem::Kind::Expression:
                     Add(at, Severity::Error, "The CSS expression() runs script" + std::string(kRefused));
                     break;
+                case StyleItem::Kind::Binding:
+                    Add(at, Severity::Error, "A CSS behavior or binding attaches script" + std::string(kRefused));
+                    break;
             }
         }
     }
@@ -540,6 +546,15 @@ private:
     Position elementPosition_;
 };
 
+// The text with a tag it leaves open at its very end closed. A browser drops
+// such a tag, but the marketplace puts the description inside its own page,
+// whose next markup completes it. '"'>' ends a tag from any place in it
+// (an unquoted, double- or single-quoted value, between attributes) and is
+// plain text anywhere else, where it raises no finding.
+std::string ClosedAtTheEnd(std::string_view html) {
+    return std::string(html) + "\"'>";
+}
+
 }  // namespace
 
 std::vector<Finding> CheckDescription(std::string_view html) {
@@ -547,7 +562,7 @@ std::vector<Finding> CheckDescription(std::string_view html) {
     if (html.starts_with(kByteOrderMark)) html.remove_prefix(kByteOrderMark.size());
 
     const std::size_t affordable = AffordableLength(html);
-    const ParsedHtml parsed(html.substr(0, affordable));
+    const ParsedHtml parsed(affordable == html.size() ? ClosedAtTheEnd(html) : std::string(html.substr(0, affordable)));
     std::vector<Finding> findings = Checker().Run(*parsed.Document());
     if (affordable < html.size()) {
         const Position at = Advance({1, 1}, html.substr(0, affordable));

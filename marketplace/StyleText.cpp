@@ -150,6 +150,16 @@ void AddPosition(const DecodedStyle& style, std::size_t at, std::vector<StyleIte
             items.push_back({value.kind, style.Origin(at), {}});
 }
 
+// A property ("behavior", "-moz-binding") at `at` that old browsers used to
+// attach script to elements, whatever its value.
+void AddBinding(const DecodedStyle& style, std::size_t at, std::string_view property,
+                std::vector<StyleItem>& items) {
+    if (!StartsProperty(style.lower, at)) return;
+    const std::size_t colon = SkipBlanks(style.lower, at + property.size());
+    if (colon < style.lower.size() && style.lower[colon] == ':')
+        items.push_back({StyleItem::Kind::Binding, style.Origin(at), {}});
+}
+
 void AddImport(const DecodedStyle& style, std::size_t at, std::vector<StyleItem>& items,
                std::vector<std::size_t>& importedUrls) {
     const std::size_t i = SkipBlanks(style.lower, at + std::string_view("@import").size());
@@ -181,6 +191,8 @@ std::vector<StyleItem> ScanStyleText(std::string_view css) {
         items.push_back({StyleItem::Kind::Picture, style.Origin(at), ReadUrlArgument(style.text, at + 4)});
     });
     ForEachOccurrence(style.lower, "position", [&](std::size_t at) { AddPosition(style, at, items); });
+    for (const std::string_view property : {"behavior", "-moz-binding"})
+        ForEachOccurrence(style.lower, property, [&](std::size_t at) { AddBinding(style, at, property, items); });
     ForEachOccurrence(style.lower, "expression(", [&](std::size_t at) {
         items.push_back({StyleItem::Kind::Expression, style.Origin(at), {}});
     });

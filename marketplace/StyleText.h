@@ -19,6 +19,7 @@ struct StyleItem {
         Fixed,       // position: fixed
         Sticky,      // position: sticky
         Expression,  // expression(...), which old browsers ran as script
+        Binding,     // behavior: or -moz-binding:, which attached script to elements
     };
     Kind kind;
     std::size_t offset = 0;  // byte offset in the style text where it starts

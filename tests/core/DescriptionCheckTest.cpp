@@ -87,6 +87,16 @@ TEST(DescriptionCheckTest, ActiveContentIsRefused) {
           {1, 46, E, "<embed> is a plug-in"},
           {1, 63, E, "<object>"},
           {1, 91, E, "<applet>"}}},
+        {"tag left open at the end, which the marketplace's page completes", "<p>x</p><iframe src=https://www.ebay.com/ <",
+         {{1, 9, E, "<iframe>"}}},
+        {"link left open inside its quoted address", "<p>x</p>\n<a href=\"javascript:alert(1)",
+         {{2, 4, E, "runs script"}}},
+        {"a lone less-than sign at the end is text", "<p>5 is < 6", {}},
+        {"quoted greater-than sign in the tag left open", "<a title=\"a>b\" href=javascript:alert(1)", {{1, 16, E, "runs script"}}},
+        {"text ending in a comment or a script", "<!-- <a href=\"javascript:1\"", {}},
+        {"css behavior and binding",
+         "<div style=\"behavior: url(x.htc)\">x</div><style>b{-moz-binding:url(https://a.example/x.xml#x)}</style>",
+         {{1, 6, E, "behavior or binding"}, {1, 51, E, "behavior or binding"}}},
         {"css expression", "<div style=\"width:expression(alert(1))\">x</div>", {{1, 6, E, "expression()"}}},
     });
 }
