@@ -1,5 +1,6 @@
 #include "marketplace/Addresses.h"
 
+#include "marketplace/AsciiText.h"
 #include <algorithm>
 #include <array>
 
@@ -18,23 +19,7 @@ constexpr std::array<std::string_view, 20> kMarketplaceDomains{
 // Schemes whose addresses carry an authority, which browsers parse leniently.
 constexpr std::array<std::string_view, 5> kSchemesWithHost{"http", "https", "ftp", "ws", "wss"};
 
-bool IsAsciiAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsSlash(char c) { return c == '/' || c == '\\'; }
-
-char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-std::string AsciiLower(std::string_view text) {
-    std::string lower(text);
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](char c) { return AsciiLower(c); });
-    return lower;
-}
-
-int HexValue(char c) {
-    if (IsAsciiDigit(c)) return c - '0';
-    c = AsciiLower(c);
-    return c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
-}
 
 std::string PercentDecoded(std::string_view text) {
     std::string decoded;

@@ -1,6 +1,7 @@
 #include "marketplace/DescriptionCheck.h"
 
 #include "marketplace/Addresses.h"
+#include "marketplace/AsciiText.h"
 #include "marketplace/ParseCost.h"
 #include "marketplace/StyleText.h"
 
@@ -107,14 +108,6 @@ Position PositionOf(const GumboSourcePosition& source) {
     return {static_cast<int>(source.line), static_cast<int>(source.column)};
 }
 
-char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-std::string AsciiLower(std::string_view text) {
-    std::string lower(text);
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](char c) { return AsciiLower(c); });
-    return lower;
-}
-
 bool IsUtf8Lead(char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }
 
 // Where the text stands after `text`, read from `start`: a line break is
@@ -204,11 +197,10 @@ bool HasWord(std::string_view list, std::string_view word) {
 std::vector<std::string> SrcsetAddresses(std::string_view srcset) {
     std::vector<std::string> addresses;
     std::size_t i = 0;
-    const auto isBlank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; };
     while (i < srcset.size()) {
-        while (i < srcset.size() && (isBlank(srcset[i]) || srcset[i] == ',')) ++i;
+        while (i < srcset.size() && (IsHtmlBlank(srcset[i]) || srcset[i] == ',')) ++i;
         const std::size_t start = i;
-        while (i < srcset.size() && !isBlank(srcset[i])) ++i;
+        while (i < srcset.size() && !IsHtmlBlank(srcset[i])) ++i;
         std::string_view address = srcset.substr(start, i - start);
         const bool endsCandidate = address.ends_with(',');
         while (address.ends_with(',')) address.remove_suffix(1);

@@ -1,5 +1,7 @@
 #include "marketplace/ParseCost.h"
 
+#include "marketplace/AsciiText.h"
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -24,15 +26,13 @@ bool Contains(const auto& list, std::string_view name) {
     return std::find(list.begin(), list.end(), name) != list.end();
 }
 
-bool IsAsciiAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-
 // The lower-case tag name starting at `at`, up to a blank, "/" or ">".
 std::string TagName(std::string_view html, std::size_t at) {
     std::string name;
     for (std::size_t i = at; i < html.size() && name.size() < 32; ++i) {
         const char c = html[i];
-        if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '/' || c == '>') break;
-        name += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+        if (IsHtmlBlank(c) || c == '/' || c == '>') break;
+        name += AsciiLower(c);
     }
     return name;
 }

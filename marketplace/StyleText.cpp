@@ -1,33 +1,14 @@
 #include "marketplace/StyleText.h"
 
+#include "app/Utf8Text.h"
+#include "marketplace/AsciiText.h"
+
 #include <algorithm>
 
 namespace market {
 namespace {
 
-bool IsHexDigit(char c) {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-bool IsCssBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
-char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-void AppendUtf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
+bool IsHexDigit(char c) { return HexValue(c) >= 0; }
 
 // Style text as CSS reads it: comments gone, escapes decoded. `origin` gives,
 // for every byte of `text`, the offset in the source where it came from; it
@@ -60,12 +41,10 @@ std::size_t DecodeEscape(std::string_view css, std::size_t at, DecodedStyle& out
     char32_t code = 0;
     const std::size_t end = std::min(css.size(), i + 6);
     for (; i < end && IsHexDigit(css[i]); ++i)
-        code = code * 16 + static_cast<char32_t>(css[i] <= '9' ? css[i] - '0' : AsciiLower(css[i]) - 'a' + 10);
-    if (i < css.size() && IsCssBlank(css[i])) ++i;
+        code = code * 16 + static_cast<char32_t>(HexValue(css[i]));
+    if (i < css.size() && IsHtmlBlank(css[i])) ++i;
     if (code == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) code = 0xFFFD;
-    std::string bytes;
-    AppendUtf8(bytes, code);
-    out.Add(bytes, at);
+    out.Add(utf8::Encode(std::u32string(1, code)), at);
     return i;
 }
 
@@ -96,7 +75,7 @@ DecodedStyle Decode(std::string_view css) {
 }
 
 std::size_t SkipBlanks(std::string_view text, std::size_t i) {
-    while (i < text.size() && IsCssBlank(text[i])) ++i;
+    while (i < text.size() && IsHtmlBlank(text[i])) ++i;
     return i;
 }
 
@@ -109,7 +88,7 @@ std::string ReadUrlArgument(std::string_view text, std::size_t i) {
     }
     std::size_t end = text.find(')', i);
     if (end == std::string_view::npos) end = text.size();
-    while (end > i && IsCssBlank(text[end - 1])) --end;
+    while (end > i && IsHtmlBlank(text[end - 1])) --end;
     return std::string(text.substr(i, end - i));
 }
 
@@ -121,13 +100,13 @@ std::string ReadQuoted(std::string_view text, std::size_t i) {
 bool StartsProperty(std::string_view lower, std::size_t at) {
     if (at == 0) return true;
     const char before = lower[at - 1];
-    return IsCssBlank(before) || before == ';' || before == '{' || before == '"' || before == '\'';
+    return IsHtmlBlank(before) || before == ';' || before == '{' || before == '"' || before == '\'';
 }
 
 bool EndsWord(std::string_view lower, std::size_t at) {
     if (at >= lower.size()) return true;
     const char c = lower[at];
-    return IsCssBlank(c) || c == ';' || c == '!' || c == '}' || c == '"' || c == '\'';
+    return IsHtmlBlank(c) || c == ';' || c == '!' || c == '}' || c == '"' || c == '\'';
 }
 
 // "position" as a property at `at`: its value when that is fixed or sticky.
