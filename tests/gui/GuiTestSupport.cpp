@@ -212,10 +212,15 @@ MisbehavingServer::~MisbehavingServer()
     for (int client : held_) close(client);
 }
 
-std::string MisbehavingServer::Url(const std::string& pathAndQuery) const
+std::string MisbehavingServer::Host() const
 {
     sockaddr_in address{};
     socklen_t length = sizeof address;
     getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
-    return "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + pathAndQuery;
+    return "127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+}
+
+std::string MisbehavingServer::Url(const std::string& pathAndQuery) const
+{
+    return "http://" + Host() + pathAndQuery;
 }

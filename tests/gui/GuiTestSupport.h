@@ -95,6 +95,7 @@ public:
     enum Behaviour { ResetAtOnce, ResetAfterRequest, Silent };
     explicit MisbehavingServer(Behaviour behaviour);
     ~MisbehavingServer();
+    std::string Host() const;  // "127.0.0.1:<port>"
     std::string Url(const std::string& pathAndQuery) const;
     int Connections() const { return connections_; }
 

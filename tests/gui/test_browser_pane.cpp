@@ -283,6 +283,22 @@ TEST_F(PaneFixture, TheEngineProcessEndingDuringALoadEndsItAndTheNextLoadWorks)
     }
 }
 
+// A navigation the engine drops without starting it (here turned away by the
+// view's own navigating event) still ends in its download-complete.
+TEST_F(PaneFixture, ANavigationTheEngineDropsSilentlyStillEnds)
+{
+    server_.Page("/item", kItemPage);
+    server_.Page("/other", "<html><body>other</body></html>");
+    Load(server_.Url("/item"));
+    auto turnAway = [](wxWebViewEvent& event) { event.Veto(); };
+    pane_->View()->Bind(wxEVT_WEBVIEW_NAVIGATING, turnAway);
+    Load(server_.Url("/other"));
+    EXPECT_EQ(server_.Requests("/other"), 0);
+    pane_->View()->Unbind(wxEVT_WEBVIEW_NAVIGATING, turnAway);
+    Load(server_.Url("/other"));
+    EXPECT_EQ(pane_->DocumentText(), "<html><body>other</body></html>");
+}
+
 // Ends the engine's web process as soon as a load has finished, before the
 // pane has read the page.
 void EndEngineOnFinish(WebKitWebView* web, WebKitLoadEvent event, gpointer)
