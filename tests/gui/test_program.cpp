@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <sys/wait.h>
@@ -41,7 +42,12 @@ protected:
             execl(QUILLET_PROGRAM, QUILLET_PROGRAM, static_cast<char*>(nullptr));
             _exit(127);
         }
-        window_ = Shell("timeout 30 xdotool search --sync --onlyvisible --name '^Zazozur Quillet$' | head -n 1");
+        // A search can end early when one of the engine's short-lived
+        // windows goes away under it: search again until the time is up.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (window_.empty() && std::chrono::steady_clock::now() < deadline)
+            window_ = Shell("timeout 5 xdotool search --sync --onlyvisible --name '^Zazozur Quillet$' 2>/dev/null"
+                            " | head -n 1");
         ASSERT_FALSE(window_.empty()) << "the main window did not appear";
         Shell("xdotool windowfocus --sync " + window_);
     }
@@ -89,6 +95,30 @@ TEST_F(ProgramTest, UpdateFromTheKeyboardThenExitSavesTheFields)
     EXPECT_NE(saved.find("edtOverdLink=http://" + server_.Host() + "/ws/eBayISAPI.dll?ViewItem&item=110022\n"),
               std::string::npos) << saved;
     EXPECT_NE(saved.find("cbAddMaxWindow=0\n"), std::string::npos) << saved;
+}
+
+// Closed as a window manager closes it, at once or a moment after it appears,
+// while the sponsor pane still waits for a server that never answers: the
+// program saves the fields and ends.
+TEST_F(ProgramTest, ACloseWhileAPaneStillLoadsSavesAndEnds)
+{
+    MisbehavingServer silent(MisbehavingServer::Silent);
+    dir_.Write("startup.htm", ReadFile(QUILLET_STARTUP_PAGE));
+    for (int delayMs : {0, 300, 1500}) {
+        dir_.Write("ses2.ini", "[Hosts]\nMaker=http://" + silent.Host() + "\n[1]\nedtFtrdItmNmbr=11002" +
+                                   std::to_string(delayMs) + "\n");
+        const int asked = silent.Connections();
+        Start();
+        ASSERT_TRUE(WaitUntil([&] { return silent.Connections() > asked; })) << "the sponsor page was not asked for";
+        usleep(delayMs * 1000);
+        ASSERT_TRUE(RequestWindowClose(std::stoul(window_)));
+        EXPECT_EQ(WaitForExit(), 0) << "after " << delayMs << " ms";
+        const std::string saved = dir_.Read("ses2.ini");
+        EXPECT_NE(saved.find("edtFtrdItmNmbr=11002" + std::to_string(delayMs) + "\n"), std::string::npos) << saved;
+        EXPECT_NE(saved.find("cbAddMaxWindow=0\n"), std::string::npos) << saved;
+        if (pid_ > 0) return;  // still running: TearDown ends it
+        window_.clear();
+    }
 }
 
 }  // namespace
