@@ -276,6 +276,14 @@ bool TCppWebBrowser::EngineBusy() const
     return firstLoad_ || failedLoad_ || errorPageLoading_;
 }
 
+// Nothing more is to come of the load the engine was busy with.
+void TCppWebBrowser::StopWaitingOnEngine()
+{
+    firstLoad_ = false;
+    failedLoad_ = false;
+    errorPageLoading_ = false;
+}
+
 void TCppWebBrowser::LoadPending()
 {
     if (!pending_ || EngineBusy()) return;
@@ -308,9 +316,7 @@ void TCppWebBrowser::WatchOwedLoad()
     if (quietMs_ < kQuietMs) return;
     // The engine has long stopped working on it without ending it.
     Native::Trace(this, "gave up", requested_.c_str());
-    firstLoad_ = false;
-    failedLoad_ = false;
-    errorPageLoading_ = false;
+    StopWaitingOnEngine();
     EndWithoutDocument();
     LoadPending();
 }
@@ -329,9 +335,7 @@ void TCppWebBrowser::EngineProcessEnded()
     // are stale, and the next navigation starts a new process.
     ++generation_;
     reading_ = false;
-    firstLoad_ = false;
-    failedLoad_ = false;
-    errorPageLoading_ = false;
+    StopWaitingOnEngine();
     lateErrorPageFor_.clear();
     if (owed_) EndWithoutDocument();
     LoadPending();
@@ -383,9 +387,7 @@ void TCppWebBrowser::BusyLoadOverdue()
     // The load the pane was waiting on never ended: nothing may stay waiting
     // for it. A failed load whose error page never came ends without a document.
     const bool errorPageMissing = failedLoad_ || errorPageLoading_;
-    firstLoad_ = false;
-    failedLoad_ = false;
-    errorPageLoading_ = false;
+    StopWaitingOnEngine();
     if (errorPageMissing && owed_) {
         Native::Trace(this, "no error page for", failedUri_.c_str());
         lateErrorPageFor_ = failedUri_;

@@ -44,6 +44,7 @@ private:
 
     void CreateView(const std::string& firstAddress);
     bool EngineBusy() const;
+    void StopWaitingOnEngine();
     void LoadPending();
     void BusyLoadOverdue();
     void Owe();
