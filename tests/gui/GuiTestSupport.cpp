@@ -10,8 +10,6 @@
 #include <fstream>
 #include <sstream>
 
-#include <X11/Xlib.h>
-
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -225,21 +223,4 @@ std::string MisbehavingServer::Host() const
 std::string MisbehavingServer::Url(const std::string& pathAndQuery) const
 {
     return "http://" + Host() + pathAndQuery;
-}
-
-bool RequestWindowClose(unsigned long window)
-{
-    Display* display = XOpenDisplay(nullptr);
-    if (!display) return false;
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window;
-    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
-    event.xclient.data.l[1] = CurrentTime;
-    const bool sent = XSendEvent(display, window, False, NoEventMask, &event) != 0;
-    XSync(display, False);
-    XCloseDisplay(display);
-    return sent;
 }

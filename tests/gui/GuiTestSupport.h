@@ -108,7 +108,3 @@ private:
 };
 
 std::string ReadFile(const std::filesystem::path& path);
-
-// Asks the X window `window` to close as a window manager's close box does
-// (WM_DELETE_WINDOW); false when the display or the window cannot be reached.
-bool RequestWindowClose(unsigned long window);

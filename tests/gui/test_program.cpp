@@ -8,9 +8,29 @@
 #include <csignal>
 #include <cstdlib>
 #include <sys/wait.h>
+#include <X11/Xlib.h>
 #include <unistd.h>
 
 namespace {
+
+// Asks the X window `window` to close as a window manager's close box does
+// (WM_DELETE_WINDOW); false when the display cannot be reached.
+bool RequestWindowClose(unsigned long window)
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return false;
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    const bool sent = XSendEvent(display, window, False, NoEventMask, &event) != 0;
+    XSync(display, False);
+    XCloseDisplay(display);
+    return sent;
+}
 
 // Runs a shell command and returns its output without the final line break.
 std::string Shell(const std::string& command)
