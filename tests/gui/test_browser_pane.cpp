@@ -319,6 +319,20 @@ TEST_F(PaneFixture, APageThatCannotBeReadAfterItsLoadStillRaisesDownloadComplete
     EXPECT_TRUE(ShowsItemPage());
 }
 
+// A page that keeps its engine busy for good once it has loaded: nothing can
+// be read from it, and its download-complete still comes, with no document.
+TEST_F(PaneFixture, APageWhoseEngineStopsAnsweringStillRaisesDownloadComplete)
+{
+    server_.Page("/item", kItemPage);
+    server_.Page("/spin", "<html><body onload=\"setTimeout(function () { for (;;) {} }, 0)\">spin</body></html>");
+    Load(server_.Url("/item"));
+    Load(server_.Url("/spin"));
+    EXPECT_EQ(pane_->DocumentText(), "");
+    webkit_web_view_terminate_web_process(Engine());  // the only way to stop that page
+    Load(server_.Url("/item"));
+    EXPECT_TRUE(ShowsItemPage());
+}
+
 TEST_F(HiddenPaneFixture, AHiddenWindowsPaneStillLoadsAndSaves)
 {
     server_.Page("/item", kItemPage);
