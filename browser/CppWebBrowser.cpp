@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <memory>
 #include <set>
 
 namespace {
@@ -38,15 +37,28 @@ std::string DecodePage(const guchar* data, gsize length, const std::string& char
     return text;
 }
 
-// Collects the two asynchronous answers a snapshot needs: the page's bytes and its character set.
+// Collects the two asynchronous answers a snapshot needs: the page's bytes
+// and its character set. The pane gets what has come once both are in, or
+// once the wait is over (an engine whose web process is gone may never answer).
 struct Snapshot {
     TCppWebBrowser* pane;
     unsigned generation;
     std::optional<std::string> bytes;
     std::optional<std::string> charset;
-    bool bytesDone = false;
-    bool charsetDone = false;
+    int awaited = 2;     // answers still to come
+    guint deadline = 0;  // the source that ends the wait
+    bool delivered = false;
 };
+
+constexpr guint kSnapshotWaitMs = 5000;
+
+// The engine hands back a resource without data as one NUL byte, which no
+// page of one real NUL byte can be told from (its response length counts
+// encoded bytes); that lone byte is the engine's, so the document is empty.
+bool IsEmptyResource(const guchar* bytes, gsize length)
+{
+    return length == 1 && bytes[0] == '\0';
+}
 
 }  // namespace
 
@@ -87,6 +99,15 @@ struct TCppWebBrowser::Native {
         return FALSE;
     }
 
+    static void ProcessEnded(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data)
+    {
+        auto* pane = static_cast<TCppWebBrowser*>(data);
+        Trace(pane, "web process ended", nullptr);
+        pane->EngineProcessEnded();
+    }
+
+    static bool Loading(TCppWebBrowser* pane) { return webkit_web_view_is_loading(Of(pane)); }
+
     // The address as the engine spells it (normalised) once a load of it is asked for.
     static std::string RequestedUri(TCppWebBrowser* pane)
     {
@@ -98,11 +119,12 @@ struct TCppWebBrowser::Native {
     {
         WebKitWebView* web = Of(pane);
         auto* snap = new Snapshot{pane, generation, {}, {}};
+        snap->deadline = g_timeout_add(kSnapshotWaitMs, &Native::SnapshotOverdue, snap);
         WebKitWebResource* resource = webkit_web_view_get_main_resource(web);
         if (resource) {
             webkit_web_resource_get_data(resource, nullptr, &Native::BytesArrived, snap);
         } else {
-            snap->bytesDone = true;
+            --snap->awaited;
         }
         webkit_web_view_evaluate_javascript(web, "document.characterSet", -1, nullptr, nullptr, nullptr,
                                             &Native::CharsetArrived, snap);
@@ -115,12 +137,14 @@ struct TCppWebBrowser::Native {
         GError* error = nullptr;
         guchar* bytes = webkit_web_resource_get_data_finish(WEBKIT_WEB_RESOURCE(source), result, &length, &error);
         if (bytes) {
-            snap->bytes = std::string(reinterpret_cast<const char*>(bytes), length);
+            snap->bytes = IsEmptyResource(bytes, length)
+                              ? std::string()
+                              : std::string(reinterpret_cast<const char*>(bytes), length);
             g_free(bytes);
         }
         g_clear_error(&error);
-        snap->bytesDone = true;
-        Finish(snap);
+        --snap->awaited;
+        Settle(snap);
     }
 
     static void CharsetArrived(GObject* source, GAsyncResult* result, gpointer data)
@@ -137,23 +161,44 @@ struct TCppWebBrowser::Native {
             g_object_unref(value);
         }
         g_clear_error(&error);
-        snap->charsetDone = true;
-        Finish(snap);
+        --snap->awaited;
+        Settle(snap);
     }
 
-    static void Finish(Snapshot* snap)
+    static gboolean SnapshotOverdue(gpointer data)
     {
-        if (!snap->bytesDone || !snap->charsetDone) return;
-        std::unique_ptr<Snapshot> owned(snap);
-        if (!LivePanes().contains(snap->pane)) return;
-        std::optional<std::string> text;
-        if (snap->bytes) {
-            const auto* data = reinterpret_cast<const guchar*>(snap->bytes->data());
-            text = DecodePage(data, snap->bytes->size(), snap->charset.value_or(""));
-        } else if (snap->charset) {
-            text = std::string();  // a document without a main resource, such as a blank page
+        auto* snap = static_cast<Snapshot*>(data);
+        snap->deadline = 0;
+        Settle(snap);
+        return G_SOURCE_REMOVE;
+    }
+
+    // Delivers once every answer is in or the wait is over; the snapshot is
+    // freed once nothing can reach it any more (an answer that never comes
+    // leaves it behind, which is small and rare).
+    static void Settle(Snapshot* snap)
+    {
+        const bool waitOver = snap->awaited == 0 || snap->deadline == 0;
+        if (waitOver && !snap->delivered) {
+            snap->delivered = true;
+            Deliver(*snap);
         }
-        snap->pane->DocumentTaken(snap->generation, std::move(text));
+        if (snap->awaited > 0) return;
+        if (snap->deadline) g_source_remove(snap->deadline);
+        delete snap;
+    }
+
+    // A page whose bytes could not be read (or a document without a main
+    // resource, such as a blank page) is an empty document, never the one before.
+    static void Deliver(const Snapshot& snap)
+    {
+        if (!LivePanes().contains(snap.pane)) return;
+        std::string text;
+        if (snap.bytes) {
+            const auto* data = reinterpret_cast<const guchar*>(snap.bytes->data());
+            text = DecodePage(data, snap.bytes->size(), snap.charset.value_or(""));
+        }
+        snap.pane->DocumentTaken(snap.generation, std::move(text));
     }
 };
 
@@ -163,6 +208,7 @@ TCppWebBrowser::TCppWebBrowser(wxWindow* parent, const wxString& name)
     LivePanes().insert(this);
     SetSizer(new wxBoxSizer(wxVERTICAL));
     settleTimer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { BusyLoadOverdue(); });
+    watchdog_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { WatchOwedLoad(); });
 }
 
 TCppWebBrowser::~TCppWebBrowser()
@@ -172,6 +218,7 @@ TCppWebBrowser::~TCppWebBrowser()
     WebKitWebView* web = Native::Of(this);
     g_signal_handler_disconnect(web, signalHandler_);
     g_signal_handler_disconnect(web, failedHandler_);
+    g_signal_handler_disconnect(web, endedHandler_);
 }
 
 // The engine's view comes with the first address. Created earlier, it would
@@ -186,6 +233,7 @@ void TCppWebBrowser::CreateView(const std::string& firstAddress)
     WebKitWebView* web = Native::Of(this);
     signalHandler_ = g_signal_connect(web, "load-changed", G_CALLBACK(&Native::LoadChanged), this);
     failedHandler_ = g_signal_connect(web, "load-failed", G_CALLBACK(&Native::LoadFailed), this);
+    endedHandler_ = g_signal_connect(web, "web-process-terminated", G_CALLBACK(&Native::ProcessEnded), this);
     view_->Bind(wxEVT_WEBVIEW_LOADED, &TCppWebBrowser::OnLoaded, this);
     firstLoad_ = true;
     Requested(firstAddress);
@@ -207,6 +255,7 @@ void TCppWebBrowser::Navigate(const std::string& url)
 {
     const std::string target = url.empty() ? std::string("about:blank") : url;
     ++requests_;
+    Owe();
     if (!view_) {
         CreateView(target);
         return;
@@ -227,6 +276,14 @@ bool TCppWebBrowser::EngineBusy() const
     return firstLoad_ || failedLoad_ || errorPageLoading_;
 }
 
+// Nothing more is to come of the load the engine was busy with.
+void TCppWebBrowser::StopWaitingOnEngine()
+{
+    firstLoad_ = false;
+    failedLoad_ = false;
+    errorPageLoading_ = false;
+}
+
 void TCppWebBrowser::LoadPending()
 {
     if (!pending_ || EngineBusy()) return;
@@ -235,14 +292,70 @@ void TCppWebBrowser::LoadPending()
     Load(target);
 }
 
+// Every top-level navigation owes one download-complete, whoever started it
+// (the program, a link, the page itself); the watchdog sees that the engine
+// does not leave it unpaid.
+void TCppWebBrowser::Owe()
+{
+    owed_ = true;
+    quietMs_ = 0;
+    if (!watchdog_.IsRunning()) watchdog_.Start(kWatchMs);
+}
+
+void TCppWebBrowser::WatchOwedLoad()
+{
+    if (!owed_) {
+        watchdog_.Stop();
+        return;
+    }
+    if (reading_ || (view_ && Native::Loading(this))) {
+        quietMs_ = 0;
+        return;
+    }
+    quietMs_ += kWatchMs;
+    if (quietMs_ < kQuietMs) return;
+    // The engine has long stopped working on it without ending it.
+    Native::Trace(this, "gave up", requested_.c_str());
+    StopWaitingOnEngine();
+    EndWithoutDocument();
+    LoadPending();
+}
+
+void TCppWebBrowser::EndWithoutDocument()
+{
+    document_ = std::string();
+    owed_ = false;
+    RaiseDownloadComplete();
+}
+
+void TCppWebBrowser::EngineProcessEnded()
+{
+    // What the engine had under way is gone with its process: a load in
+    // flight ends without a document, answers still due from that process
+    // are stale, and the next navigation starts a new process.
+    ++generation_;
+    reading_ = false;
+    StopWaitingOnEngine();
+    lateErrorPageFor_.clear();
+    if (owed_) EndWithoutDocument();
+    LoadPending();
+}
+
 void TCppWebBrowser::LoadStarted()
 {
     ++generation_;
+    reading_ = false;
+    // An error page arriving after the pane gave up waiting for it belongs to
+    // a navigation already notified.
+    const bool lateErrorPage = !lateErrorPageFor_.empty() && Native::RequestedUri(this) == lateErrorPageFor_;
+    lateErrorPageFor_.clear();
+    if (!lateErrorPage) Owe();
 }
 
 void TCppWebBrowser::LoadFailed(bool errorPageFollows, const std::string& failingUri)
 {
     failedLoad_ = errorPageFollows;
+    if (errorPageFollows) failedUri_ = failingUri;
     // A load asked for after the one that failed, but before the failure was
     // known, is superseded by the error page: ask for it again once that page
     // is in (once per request, so a load that keeps failing cannot loop),
@@ -264,23 +377,32 @@ void TCppWebBrowser::LoadFinished()
         return;
     }
     errorPageLoading_ = false;
+    reading_ = true;
     Native::TakeDocument(this, generation_);
     LoadPending();
 }
 
 void TCppWebBrowser::BusyLoadOverdue()
 {
-    // The load the pane was waiting on never ended: nothing may stay waiting for it.
-    firstLoad_ = false;
-    failedLoad_ = false;
-    errorPageLoading_ = false;
+    // The load the pane was waiting on never ended: nothing may stay waiting
+    // for it. A failed load whose error page never came ends without a document.
+    const bool errorPageMissing = failedLoad_ || errorPageLoading_;
+    StopWaitingOnEngine();
+    if (errorPageMissing && owed_) {
+        Native::Trace(this, "no error page for", failedUri_.c_str());
+        lateErrorPageFor_ = failedUri_;
+        EndWithoutDocument();
+    }
     LoadPending();
 }
 
-void TCppWebBrowser::DocumentTaken(unsigned generation, std::optional<std::string> text)
+void TCppWebBrowser::DocumentTaken(unsigned generation, std::string text)
 {
     if (generation != generation_) return;  // a newer load has started meanwhile
-    if (text) document_ = std::move(text);
+    reading_ = false;
+    document_ = std::move(text);
+    if (!owed_) return;  // its navigation was ended already (an error page that came late)
+    owed_ = false;
     RaiseDownloadComplete();
 }
 

@@ -5,7 +5,9 @@
 // it finished loading, so that saving the document is a plain synchronous file
 // write with no nested event loop. The download-complete notification is
 // raised once per top-level navigation (finished, stopped or failed), after
-// that text has been taken. The engine's view is created by the first
+// that text has been taken; a navigation that the engine leaves unended (no
+// error page, its web process gone, a page that cannot be read) still gets
+// it, with an empty document. The engine's view is created by the first
 // navigation; until then the pane is blank.
 #include <wx/panel.h>
 #include <wx/timer.h>
@@ -42,14 +44,19 @@ private:
 
     void CreateView(const std::string& firstAddress);
     bool EngineBusy() const;
+    void StopWaitingOnEngine();
     void LoadPending();
     void BusyLoadOverdue();
+    void Owe();
+    void WatchOwedLoad();
+    void EngineProcessEnded();
+    void EndWithoutDocument();
     void LoadStarted();
     void LoadFailed(bool errorPageFollows, const std::string& failingUri);
     void Load(const std::string& target);
     void Requested(const std::string& target);
     void LoadFinished();
-    void DocumentTaken(unsigned generation, std::optional<std::string> text);
+    void DocumentTaken(unsigned generation, std::string text);
     void RaiseDownloadComplete();
     void OnLoaded(wxWebViewEvent& event);
 
@@ -65,9 +72,18 @@ private:
     unsigned reaskedFor_ = 0;             // the request last asked for again
     wxTimer settleTimer_;                 // gives up waiting for a load that never ends
     unsigned generation_ = 0;             // counts top-level loads, to drop stale results
+    bool owed_ = false;                   // a navigation still waits for its download-complete
+    bool reading_ = false;                // the finished page's text is being taken
+    std::string failedUri_;               // the address of the last load that failed
+    std::string lateErrorPageFor_;        // an error page given up on, which may still come
+    static constexpr int kWatchMs = 1000;
+    static constexpr int kQuietMs = 10000;
+    wxTimer watchdog_;                    // ends an owed navigation the engine went quiet on
+    int quietMs_ = 0;
     std::optional<std::string> document_;
     unsigned long signalHandler_ = 0;
     unsigned long failedHandler_ = 0;
+    unsigned long endedHandler_ = 0;
 };
 
 // Runs `action`; an exception leaving it goes to the application's error box

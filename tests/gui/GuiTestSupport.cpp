@@ -170,3 +170,57 @@ int RefusingPort()
     close(fd);
     return ntohs(address.sin_port);
 }
+
+MisbehavingServer::MisbehavingServer(Behaviour behaviour)
+{
+    listener_ = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    listen(listener_, 16);
+    thread_ = std::thread([this, behaviour] { Serve(behaviour); });
+}
+
+void MisbehavingServer::Serve(Behaviour behaviour)
+{
+    for (;;) {
+        const int client = accept(listener_, nullptr, nullptr);
+        if (client < 0) return;  // the listener was shut down
+        if (behaviour != ResetAtOnce) {
+            char request[4096];
+            const timeval wait{2, 0};
+            setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+            (void)!recv(client, request, sizeof request, 0);
+        }
+        ++connections_;
+        if (behaviour == Silent) {
+            held_.push_back(client);
+            continue;
+        }
+        const linger abort{1, 0};
+        setsockopt(client, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+        close(client);
+    }
+}
+
+MisbehavingServer::~MisbehavingServer()
+{
+    shutdown(listener_, SHUT_RDWR);  // ends the blocked accept
+    thread_.join();
+    close(listener_);
+    for (int client : held_) close(client);
+}
+
+std::string MisbehavingServer::Host() const
+{
+    sockaddr_in address{};
+    socklen_t length = sizeof address;
+    getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+    return "127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+}
+
+std::string MisbehavingServer::Url(const std::string& pathAndQuery) const
+{
+    return "http://" + Host() + pathAndQuery;
+}

@@ -3,6 +3,7 @@
 // modal message boxes, a scratch working directory and a loopback web server.
 #include <wx/string.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -85,5 +86,25 @@ private:
 
 // A port on 127.0.0.1 where nothing listens (connections are refused).
 int RefusingPort();
+
+// A server on 127.0.0.1 that never answers: it accepts every connection and
+// resets it (SO_LINGER 0) at once or once the request is read, or reads the
+// request and then holds the connection open, silent, until it is stopped.
+class MisbehavingServer {
+public:
+    enum Behaviour { ResetAtOnce, ResetAfterRequest, Silent };
+    explicit MisbehavingServer(Behaviour behaviour);
+    ~MisbehavingServer();
+    std::string Host() const;  // "127.0.0.1:<port>"
+    std::string Url(const std::string& pathAndQuery) const;
+    int Connections() const { return connections_; }
+
+private:
+    void Serve(Behaviour behaviour);
+    int listener_ = -1;
+    std::thread thread_;
+    std::atomic<int> connections_{0};
+    std::vector<int> held_;  // silent connections, closed when the server stops
+};
 
 std::string ReadFile(const std::filesystem::path& path);

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 #include <wx/frame.h>
+#include <wx/sizer.h>
+
+#include <webkit2/webkit2.h>
 
 #include <fstream>
 
@@ -17,10 +20,19 @@ protected:
     void SetUp() override
     {
         frame_ = new wxFrame(nullptr, wxID_ANY, "pane", wxDefaultPosition, wxSize(400, 300));
+        frame_->SetSizer(new wxBoxSizer(wxVERTICAL));
+        FreshPane();
+        if (ShowWindow()) frame_->Show();
+    }
+    // Replaces the pane by a new one, which has no engine view until its first address.
+    void FreshPane()
+    {
+        if (pane_) pane_->Destroy();
         pane_ = new TCppWebBrowser(frame_, "broTest");
+        frame_->GetSizer()->Add(pane_, 1, wxEXPAND);
+        frame_->Layout();
         pane_->OnDownloadComplete = [this] { ++downloads_; };
         pane_->OnDocumentComplete = [this](const wxString&) { ++documents_; };
-        if (ShowWindow()) frame_->Show();
     }
     void TearDown() override { frame_->Destroy(); }
     virtual bool ShowWindow() const { return true; }
@@ -34,6 +46,10 @@ protected:
         PumpFor(std::chrono::milliseconds(300));  // room for a wrongly repeated notification
         EXPECT_EQ(downloads_, before + 1) << "download-complete raised more than once for " << address;
     }
+
+    WebKitWebView* Engine() const { return WEBKIT_WEB_VIEW(pane_->View()->GetNativeBackend()); }
+    std::string Refused() const { return "http://127.0.0.1:" + std::to_string(RefusingPort()) + "/item"; }
+    bool ShowsItemPage() const { return pane_->DocumentText().find("itemTitle") != std::string::npos; }
 
     ScratchDirectory dir_;
     LoopbackServer server_;
@@ -172,6 +188,149 @@ TEST_F(PaneFixture, AnExceptionFromAHandlerIsShownAndTheProgramCarriesOn)
     ASSERT_TRUE(WaitUntil([&] { return !boxes.Seen().empty(); }));
     EXPECT_EQ(boxes.Seen().front().message, "Cannot open file cullwork.htm");
     Load(server_.Url("/item"));  // still working
+}
+
+// The document is what the page's bytes say: an empty body is an empty
+// document, NUL bytes that are really in a page stay, and a body the engine
+// does not show (it would download it) leaves a new pane's document empty.
+TEST_F(PaneFixture, TheSavedDocumentHoldsExactlyThePagesBytes)
+{
+    using namespace std::string_literals;
+    struct Case {
+        const char* name;
+        std::string body;
+        const char* contentType;
+        std::string saved;
+    };
+    const Case cases[] = {
+        {"empty-html", "", "text/html; charset=utf-8", ""},
+        {"empty-plain", "", "text/plain", ""},
+        {"empty-octets", "", "application/octet-stream", ""},
+        {"octets", "\x01\x02\0\xff"s, "application/octet-stream", ""},
+        {"nul-in-html", "<html><body>a\0b\0</body></html>"s, "text/html; charset=utf-8",
+         "<html><body>a\0b\0</body></html>"s},
+    };
+    for (const Case& c : cases) {
+        FreshPane();
+        const std::string path = std::string("/") + c.name;
+        server_.Page(path, c.body, c.contentType);
+        dir_.Write("cullwork.htm", "earlier page");
+        Load(server_.Url(path));
+        WebTools.SaveDocumentToFile(pane_, "cullwork.htm");
+        const std::string saved = dir_.Read("cullwork.htm");
+        EXPECT_EQ(saved, c.saved) << c.name << ": " << testing::PrintToString(saved);
+    }
+}
+
+// A load that gets no answer at all ends in one download-complete, on a
+// view's first load and on every later one, however the connection fails.
+TEST_F(PaneFixture, ALoadWithoutAnyResponseRaisesDownloadCompleteOnceEveryTime)
+{
+    MisbehavingServer atOnce(MisbehavingServer::ResetAtOnce);
+    MisbehavingServer afterRequest(MisbehavingServer::ResetAfterRequest);
+    server_.Page("/item", kItemPage);
+    for (const std::string& address : {atOnce.Url("/item"), afterRequest.Url("/item"), Refused()}) {
+        FreshPane();
+        Load(address);  // the first load of a view created for it
+        for (int i = 0; i < 8 && !HasFatalFailure(); ++i) {
+            Load(server_.Url("/item"));
+            Load(address);
+            EXPECT_FALSE(ShowsItemPage()) << address << " left the earlier page as the document";
+        }
+        if (HasFatalFailure()) return;
+    }
+    EXPECT_GT(atOnce.Connections(), 0);
+    EXPECT_GT(afterRequest.Connections(), 0);
+}
+
+// Stands for an engine that brings no error page after a failed load.
+gboolean ShowNoErrorPage(WebKitWebView*, WebKitLoadEvent, gchar*, GError*, gpointer)
+{
+    return TRUE;
+}
+
+TEST_F(PaneFixture, AFailedLoadThatBringsNoErrorPageStillRaisesDownloadComplete)
+{
+    server_.Page("/item", kItemPage);
+    Load(server_.Url("/item"));
+    g_signal_connect(Engine(), "load-failed", G_CALLBACK(ShowNoErrorPage), nullptr);
+    Load(Refused());
+    EXPECT_EQ(pane_->DocumentText(), "") << "a failed load without an error page has no document";
+    Load(server_.Url("/item"));
+    EXPECT_TRUE(ShowsItemPage());
+}
+
+// The engine's web process ending while a load waits for its server: the
+// load ends in one download-complete and the next navigation works.
+TEST_F(PaneFixture, TheEngineProcessEndingDuringALoadEndsItAndTheNextLoadWorks)
+{
+    MisbehavingServer silent(MisbehavingServer::Silent);
+    server_.Page("/item", kItemPage);
+    for (bool firstLoad : {true, false}) {
+        FreshPane();
+        if (!firstLoad) Load(server_.Url("/item"));
+        const int before = downloads_;
+        const int connections = silent.Connections();
+        WebTools.NavigateTo(pane_, silent.Url("/slow"));
+        ASSERT_TRUE(WaitUntil([&] { return silent.Connections() > connections; }));
+        webkit_web_view_terminate_web_process(Engine());
+        EXPECT_TRUE(WaitUntil([&] { return downloads_ > before; })) << "first load: " << firstLoad;
+        PumpFor(std::chrono::milliseconds(500));
+        EXPECT_EQ(downloads_, before + 1) << "first load: " << firstLoad;
+        EXPECT_FALSE(ShowsItemPage());
+        Load(server_.Url("/item"));
+        EXPECT_TRUE(ShowsItemPage()) << "first load: " << firstLoad;
+    }
+}
+
+// A navigation the engine drops without starting it (here turned away by the
+// view's own navigating event) still ends in its download-complete.
+TEST_F(PaneFixture, ANavigationTheEngineDropsSilentlyStillEnds)
+{
+    server_.Page("/item", kItemPage);
+    server_.Page("/other", "<html><body>other</body></html>");
+    Load(server_.Url("/item"));
+    auto turnAway = [](wxWebViewEvent& event) { event.Veto(); };
+    pane_->View()->Bind(wxEVT_WEBVIEW_NAVIGATING, turnAway);
+    Load(server_.Url("/other"));
+    EXPECT_EQ(server_.Requests("/other"), 0);
+    pane_->View()->Unbind(wxEVT_WEBVIEW_NAVIGATING, turnAway);
+    Load(server_.Url("/other"));
+    EXPECT_EQ(pane_->DocumentText(), "<html><body>other</body></html>");
+}
+
+// Ends the engine's web process as soon as a load has finished, before the
+// pane has read the page.
+void EndEngineOnFinish(WebKitWebView* web, WebKitLoadEvent event, gpointer)
+{
+    if (event == WEBKIT_LOAD_FINISHED) webkit_web_view_terminate_web_process(web);
+}
+
+TEST_F(PaneFixture, APageThatCannotBeReadAfterItsLoadStillRaisesDownloadComplete)
+{
+    server_.Page("/item", kItemPage);
+    server_.Page("/other", "<html><body>other</body></html>");
+    Load(server_.Url("/item"));
+    const gulong ending = g_signal_connect(Engine(), "load-changed", G_CALLBACK(EndEngineOnFinish), nullptr);
+    Load(server_.Url("/other"));
+    EXPECT_FALSE(ShowsItemPage());
+    g_signal_handler_disconnect(Engine(), ending);
+    Load(server_.Url("/item"));
+    EXPECT_TRUE(ShowsItemPage());
+}
+
+// A page that keeps its engine busy for good once it has loaded: nothing can
+// be read from it, and its download-complete still comes, with no document.
+TEST_F(PaneFixture, APageWhoseEngineStopsAnsweringStillRaisesDownloadComplete)
+{
+    server_.Page("/item", kItemPage);
+    server_.Page("/spin", "<html><body onload=\"setTimeout(function () { for (;;) {} }, 0)\">spin</body></html>");
+    Load(server_.Url("/item"));
+    Load(server_.Url("/spin"));
+    EXPECT_EQ(pane_->DocumentText(), "");
+    webkit_web_view_terminate_web_process(Engine());  // the only way to stop that page
+    Load(server_.Url("/item"));
+    EXPECT_TRUE(ShowsItemPage());
 }
 
 TEST_F(HiddenPaneFixture, AHiddenWindowsPaneStillLoadsAndSaves)

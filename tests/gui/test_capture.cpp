@@ -175,6 +175,36 @@ TEST_F(CaptureTest, ARefusedConnectionStillEndsTheCapture)
     EXPECT_FALSE(cull_->IsShown());
 }
 
+// An item server that resets every connection without a word: each capture
+// still ends by its rules and the main window comes back, time after time.
+TEST_F(CaptureTest, ProcessGoesOnWhenTheItemServerResetsEveryConnection)
+{
+    for (auto behaviour : {MisbehavingServer::ResetAtOnce, MisbehavingServer::ResetAfterRequest}) {
+        MisbehavingServer resetting(behaviour);
+        main_->Destroy();
+        OpenWindows(resetting.Host());
+        for (int run = 0; run < 6; ++run) {
+            main_->edtOverdTitle->ChangeValue("typed");
+            // A capture that never ends would hold the modal run for good.
+            bool hung = false;
+            wxTimer guard;
+            guard.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+                hung = true;
+                cull_->Close();
+            });
+            guard.StartOnce(30000);
+            main_->Process1Click();
+            guard.Stop();
+            EXPECT_FALSE(hung) << "capture " << run << " never ended";
+            EXPECT_EQ(Field(main_->edtOverdTitle), "") << run;
+            EXPECT_EQ(Field(main_->edtPicURL), "http://" + server_.Host() + "/aw/pics/icon/iconPic_20x20.gif") << run;
+            EXPECT_FALSE(cull_->IsShown());
+            EXPECT_TRUE(main_->IsEnabled());
+        }
+        EXPECT_GT(resetting.Connections(), 0);
+    }
+}
+
 TEST_F(CaptureTest, ListShowsTheSellersAuctionsAndIgnoresThem)
 {
     const std::string listPath = "/ws/search/SaleSearch?sasl=lampseller";

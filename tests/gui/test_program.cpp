@@ -4,20 +4,36 @@
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <X11/Xlib.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <functional>
-#include <thread>
 
 namespace {
+
+// Asks the X window `window` to close as a window manager's close box does
+// (WM_DELETE_WINDOW); false when the display cannot be reached.
+bool RequestWindowClose(unsigned long window)
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return false;
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    const bool sent = XSendEvent(display, window, False, NoEventMask, &event) != 0;
+    XSync(display, False);
+    XCloseDisplay(display);
+    return sent;
+}
 
 // Runs a shell command and returns its output without the final line break.
 std::string Shell(const std::string& command)
@@ -32,46 +48,6 @@ std::string Shell(const std::string& command)
     return out;
 }
 
-// A server on 127.0.0.1 that takes connections and never answers: a page that
-// never arrives.
-class SilentServer {
-public:
-    SilentServer()
-    {
-        listener_ = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        listen(listener_, 16);
-        socklen_t length = sizeof address;
-        getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
-        port_ = ntohs(address.sin_port);
-        thread_ = std::thread([this] {
-            for (;;) {
-                const int connection = accept(listener_, nullptr, nullptr);
-                if (connection < 0) return;  // the listener was shut down
-                held_.push_back(connection);
-                ++connections_;
-            }
-        });
-    }
-    ~SilentServer()
-    {
-        shutdown(listener_, SHUT_RDWR);
-        thread_.join();
-        close(listener_);
-        for (int connection : held_) close(connection);
-    }
-    std::string Host() const { return "127.0.0.1:" + std::to_string(port_); }
-    int Connections() const { return connections_; }
-
-private:
-    int listener_ = -1;
-    int port_ = 0;
-    std::thread thread_;
-    std::vector<int> held_;
-    std::atomic<int> connections_{0};
 };
 
 class ProgramTest : public ::testing::Test {
@@ -92,10 +68,12 @@ protected:
             execl(QUILLET_PROGRAM, QUILLET_PROGRAM, static_cast<char*>(nullptr));
             _exit(127);
         }
-        // xdotool gives up when a window it is looking at goes away meanwhile
-        // (the program's short-lived start-up windows): ask again then.
-        for (int attempt = 0; attempt < 5 && window_.empty(); ++attempt)
-            window_ = Shell("timeout 30 xdotool search --sync --onlyvisible --name '^Zazozur Quillet$' 2>/dev/null | head -n 1");
+        // A search can end early when one of the engine's short-lived
+        // windows goes away under it: search again until the time is up.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (window_.empty() && std::chrono::steady_clock::now() < deadline)
+            window_ = Shell("timeout 5 xdotool search --sync --onlyvisible --name '^Zazozur Quillet$' 2>/dev/null"
+                            " | head -n 1");
         ASSERT_FALSE(window_.empty()) << "the main window did not appear";
         Shell("xdotool windowfocus --sync " + window_);
     }
@@ -156,7 +134,7 @@ TEST_F(ProgramTest, UpdateFromTheKeyboardThenExitSavesTheFields)
 // fields, typed but not yet saved, are in the session file afterwards.
 TEST_F(ProgramTest, APoliteSignalEndsTheProgramWithTheFieldsSaved)
 {
-    SilentServer silent;
+    MisbehavingServer silent(MisbehavingServer::Silent);
     server_.Page("/galmer/customscript.htm", "<html><body>sponsor</body></html>");
     struct Case {
         const char* name;
@@ -218,6 +196,30 @@ TEST_F(ProgramTest, APoliteSignalEndsTheProgramWithTheFieldsSaved)
         EXPECT_NE(saved.find("edtFeat4Txt=More lamps\n"), std::string::npos) << saved;
         EXPECT_NE(saved.find("cbAddMaxWindow=0\n"), std::string::npos) << saved;
         TearDown();  // a program that did not end is killed before the next row
+    }
+}
+
+// Closed as a window manager closes it, at once or a moment after it appears,
+// while the sponsor pane still waits for a server that never answers: the
+// program saves the fields and ends.
+TEST_F(ProgramTest, ACloseWhileAPaneStillLoadsSavesAndEnds)
+{
+    MisbehavingServer silent(MisbehavingServer::Silent);
+    dir_.Write("startup.htm", ReadFile(QUILLET_STARTUP_PAGE));
+    for (int delayMs : {0, 300, 1500}) {
+        dir_.Write("ses2.ini", "[Hosts]\nMaker=http://" + silent.Host() + "\n[1]\nedtFtrdItmNmbr=11002" +
+                                   std::to_string(delayMs) + "\n");
+        const int asked = silent.Connections();
+        Start();
+        ASSERT_TRUE(WaitUntil([&] { return silent.Connections() > asked; })) << "the sponsor page was not asked for";
+        usleep(delayMs * 1000);
+        ASSERT_TRUE(RequestWindowClose(std::stoul(window_)));
+        EXPECT_EQ(WaitForExit(), 0) << "after " << delayMs << " ms";
+        const std::string saved = dir_.Read("ses2.ini");
+        EXPECT_NE(saved.find("edtFtrdItmNmbr=11002" + std::to_string(delayMs) + "\n"), std::string::npos) << saved;
+        EXPECT_NE(saved.find("cbAddMaxWindow=0\n"), std::string::npos) << saved;
+        if (pid_ > 0) return;  // still running: TearDown ends it
+        window_.clear();
     }
 }
 
