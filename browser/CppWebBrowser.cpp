@@ -70,11 +70,11 @@ struct TCppWebBrowser::Native {
 
     // Sets up a view that has not started loading: its default character set,
     // and the pane's own answers to requests for new windows. wx 3.2 answers a
-    // script's window with the view itself and a flag that then swallows the
-    // view's next navigation, and it turns a link's window down before anyone
-    // can see whether a click asked for it; so the pane takes both requests
-    // from the engine itself (wx's navigating notification, which nothing
-    // here uses, goes with them).
+    // script's window with the view itself, which the engine does not survive,
+    // and with a flag that would swallow the view's next navigation; and it
+    // turns a link's window down before anyone can see whether a click asked
+    // for it. So the pane takes both requests from the engine itself (wx's
+    // navigating notification, which nothing here uses, goes with them).
     static void Configure(TCppWebBrowser* pane, wxWebView* view)
     {
         auto* web = WEBKIT_WEB_VIEW(view->GetNativeBackend());

@@ -41,7 +41,6 @@ public:
     // The HTML text that SaveDocument would write (empty when there is none).
     std::string DocumentText() const { return document_.value_or(std::string()); }
 
-protected:
     // wxWebView adds its view here before starting the view's first load: the
     // only moment the engine can be set up before it reads a document.
     void AddChild(wxWindowBase* child) override;
