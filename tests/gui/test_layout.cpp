@@ -18,10 +18,7 @@
 #include <gtk/gtk.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <fstream>
 #include <set>
-#include <sys/stat.h>
 
 namespace {
 
@@ -31,13 +28,6 @@ protected:
     {
         dir_.Write("ses2.ini", server_.HostsSection());
         dir_.Write("startup.htm", "<html><body>start</body></html>");
-        // Links go to a recorder instead of a browser (xdg-open outside a known desktop).
-        const auto recorder = dir_.Path() / "record-browser";
-        std::ofstream(recorder) << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << (dir_.Path() / "opened.txt").string()
-                                << "'\n";
-        chmod(recorder.c_str(), 0755);
-        setenv("BROWSER", recorder.c_str(), 1);
-        unsetenv("XDG_CURRENT_DESKTOP");
         wxGetApp().CreateWindows();
         main_ = wxGetApp().frmGalmer;
         main_->Show();
@@ -75,6 +65,7 @@ protected:
     }
 
     ScratchDirectory dir_;
+    DesktopBrowserRecorder browser_{dir_};
     LoopbackServer server_;
     TfrmGalmer* main_ = nullptr;
 };
@@ -146,8 +137,7 @@ TEST_F(LayoutTest, ClickingCustomOpensItsPageAndLeavesTheFocusWhereItWas)
     wxUIActionSimulator mouse;
     mouse.MouseMove(main_->spdWebLnk->GetScreenRect().GetPosition() + wxPoint(20, 15));
     mouse.MouseClick();
-    EXPECT_TRUE(WaitUntil([&] { return !dir_.Read("opened.txt").empty(); }));
-    EXPECT_EQ(dir_.Read("opened.txt"), "http://" + server_.Host() + "/galmer/customscript.htm\n");
+    EXPECT_EQ(browser_.WaitForOpened(1), "http://" + server_.Host() + "/galmer/customscript.htm\n");
     EXPECT_EQ(wxWindow::FindFocus(), main_->edtOverdTitle);
 }
 
@@ -165,7 +155,7 @@ TEST_F(LayoutTest, TheAboutWindowsLinksTakeNoFocus)
         wxUIActionSimulator mouse;
         mouse.MouseMove(about->SpeedButton1->GetScreenRect().GetPosition() + wxPoint(30, 15));
         mouse.MouseClick();
-        WaitUntil([&] { return !dir_.Read("opened.txt").empty(); });
+        browser_.WaitForOpened(1);
         afterClick = gtk_window_get_focus(GTK_WINDOW(about->GetHandle()));
         about->EndModal(wxID_OK);
     });
@@ -174,7 +164,7 @@ TEST_F(LayoutTest, TheAboutWindowsLinksTakeNoFocus)
     EXPECT_FALSE(Visited(visited, about->spdWebLnk));
     EXPECT_FALSE(Visited(visited, about->SpeedButton1));
     EXPECT_EQ(afterClick, beforeClick);
-    EXPECT_EQ(dir_.Read("opened.txt"), "http://" + server_.Host() + "/dealer.htm\n");
+    EXPECT_EQ(browser_.Opened(), "http://" + server_.Host() + "/dealer.htm\n");
 }
 
 }  // namespace

@@ -15,8 +15,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
-#include <sys/stat.h>
 
 namespace {
 
@@ -25,57 +23,6 @@ int Shell(const std::string& command)
 {
     return std::system(command.c_str());
 }
-
-// The desktop's browser hand-off, recorded: every address xdg-open is asked to
-// open lands as one line in `opened.txt` of the scratch directory. Outside a
-// known desktop xdg-open gives a web address to the user's registered handler
-// for its scheme, else to $BROWSER: the recorder is both, so no browser
-// installed on the machine can take a link instead. (XDG_DATA_DIRS stays: the
-// engine's own processes need what the system keeps there.)
-class DesktopBrowserRecorder {
-public:
-    explicit DesktopBrowserRecorder(const ScratchDirectory& dir) : dir_(dir)
-    {
-        const auto recorder = dir_.Path() / "record-browser";
-        std::ofstream(recorder) << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << (dir_.Path() / "opened.txt").string()
-                                << "'\n";
-        chmod(recorder.c_str(), 0755);
-        const auto data = dir_.Path() / "xdg-data";
-        const auto config = dir_.Path() / "xdg-config";
-        std::filesystem::create_directories(data / "applications");
-        std::filesystem::create_directories(config);
-        std::ofstream(data / "applications" / "recorder.desktop")
-            << "[Desktop Entry]\nType=Application\nName=Recorder\nExec=" << recorder.string()
-            << " %u\nMimeType=x-scheme-handler/http;x-scheme-handler/https;\n";
-        std::ofstream(config / "mimeapps.list")
-            << "[Default Applications]\nx-scheme-handler/http=recorder.desktop\n"
-               "x-scheme-handler/https=recorder.desktop\n";
-        setenv("BROWSER", recorder.c_str(), 1);
-        unsetenv("XDG_CURRENT_DESKTOP");
-        unsetenv("DESKTOP_SESSION");
-        setenv("XDG_DATA_HOME", data.c_str(), 1);
-        setenv("XDG_CONFIG_HOME", config.c_str(), 1);
-    }
-
-    // The addresses handed over so far, one a line.
-    std::string Opened() const { return dir_.Read("opened.txt"); }
-
-    // Waits until `count` addresses have been handed over; all of them.
-    std::string WaitForOpened(std::size_t count) const
-    {
-        WaitUntil([&] { return Lines() >= count; });
-        return Opened();
-    }
-
-private:
-    std::size_t Lines() const
-    {
-        const std::string text = Opened();
-        return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
-    }
-
-    const ScratchDirectory& dir_;
-};
 
 // The centre of the element matching `selector`, in the view's client
 // coordinates (the page is not zoomed, so CSS pixels are screen pixels); the
