@@ -1,7 +1,7 @@
 // Links that ask for a new window, clicked with the real mouse: their address
-// goes to the desktop's browser (recorded through $BROWSER, which xdg-open
-// uses outside a known desktop), the pane stays on its page and goes on
-// loading whatever it is sent next. A link without a target loads in the pane.
+// goes to the desktop's browser (a recorder stands in for it), the pane stays
+// on its page and goes on loading whatever it is sent next. A link without a
+// target loads in the pane.
 #include "GuiTestSupport.h"
 
 #include "app/QuilletApp.h"
@@ -47,7 +47,8 @@ wxPoint CentreOf(TCppWebBrowser* pane, const std::string& selector)
     const wxPoint inView = CentreOf(pane, selector);
     if (inView.x < 0) return ::testing::AssertionFailure() << selector << " cannot be clicked";
     const wxPoint onScreen = pane->View()->ClientToScreen(inView);
-    if (Shell("xdotool mousemove --sync " + std::to_string(onScreen.x) + " " + std::to_string(onScreen.y) +
+    // (No --sync: it waits for ever when the pointer already stands there.)
+    if (Shell("timeout 20 xdotool mousemove " + std::to_string(onScreen.x) + " " + std::to_string(onScreen.y) +
               " click 1") != 0)
         return ::testing::AssertionFailure() << "xdotool failed";
     return ::testing::AssertionSuccess();
