@@ -1,5 +1,8 @@
 #include "browser/CppWebBrowser.h"
 
+#include "browser/NewWindowRequest.h"
+#include "info/WebLinks.h"
+
 #include <wx/app.h>
 #include <wx/sizer.h>
 
@@ -75,6 +78,78 @@ struct TCppWebBrowser::Native {
     static WebKitWebView* Of(TCppWebBrowser* pane)
     {
         return WEBKIT_WEB_VIEW(pane->view_->GetNativeBackend());
+    }
+
+    // Sets up a view that has not started loading: its default character set,
+    // and the pane's own answers to requests for new windows. wx 3.2 answers a
+    // script's window with the view itself, which the engine does not survive,
+    // and with a flag that would swallow the view's next navigation; and it
+    // turns a link's window down before anyone can see whether a click asked
+    // for it. So the pane takes both requests from the engine itself, and
+    // raises wx's navigating notification for ordinary navigations in wx's place.
+    static void Configure(TCppWebBrowser* pane, wxWebView* view)
+    {
+        auto* web = WEBKIT_WEB_VIEW(view->GetNativeBackend());
+        webkit_settings_set_default_charset(webkit_web_view_get_settings(web), "UTF-8");
+        DisconnectToolkitHandler(web, view, "decide-policy");
+        DisconnectToolkitHandler(web, view, "create");
+        pane->policyHandler_ = g_signal_connect(web, "decide-policy", G_CALLBACK(&Native::DecidePolicy), pane);
+        pane->createHandler_ = g_signal_connect(web, "create", G_CALLBACK(&Native::CreateRequested), pane);
+    }
+
+    static void DisconnectToolkitHandler(WebKitWebView* web, wxWebView* view, const char* signal)
+    {
+        // wx connects its handlers with its view object as their data.
+        g_signal_handlers_disconnect_matched(web, GSignalMatchType(G_SIGNAL_MATCH_ID | G_SIGNAL_MATCH_DATA),
+                                             g_signal_lookup(signal, WEBKIT_TYPE_WEB_VIEW), 0, nullptr, nullptr,
+                                             dynamic_cast<void*>(view));
+    }
+
+    // A link with a named target asks for a new window: none is opened.
+    static gboolean DecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                 gpointer data)
+    {
+        auto* pane = static_cast<TCppWebBrowser*>(data);
+        if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return Navigating(pane, decision);
+        if (type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) return FALSE;  // the engine's own choice
+        auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
+        NewWindowRequested(pane, webkit_navigation_policy_decision_get_navigation_action(navigation));
+        webkit_policy_decision_ignore(decision);
+        return TRUE;
+    }
+
+    // A navigation inside the view: whoever listens to wxEVT_WEBVIEW_NAVIGATING may turn it away.
+    static gboolean Navigating(TCppWebBrowser* pane, WebKitPolicyDecision* decision)
+    {
+        if (!pane->view_) return FALSE;  // still inside the view's creation
+        WebKitNavigationAction* action =
+            webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+        const gchar* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+        wxWebViewEvent event(wxEVT_WEBVIEW_NAVIGATING, pane->view_->GetId(), wxString::FromUTF8(uri ? uri : ""),
+                             wxString(),
+                             webkit_navigation_action_is_user_gesture(action) ? wxWEBVIEW_NAV_ACTION_USER
+                                                                              : wxWEBVIEW_NAV_ACTION_OTHER);
+        event.SetEventObject(pane->view_);
+        pane->view_->HandleWindowEvent(event);
+        if (event.IsAllowed()) return FALSE;
+        webkit_policy_decision_ignore(decision);
+        return TRUE;
+    }
+
+    // A script opens a window: none is created.
+    static GtkWidget* CreateRequested(WebKitWebView*, WebKitNavigationAction* navigation, gpointer data)
+    {
+        NewWindowRequested(static_cast<TCppWebBrowser*>(data), navigation);
+        return nullptr;
+    }
+
+    static void NewWindowRequested(TCppWebBrowser* pane, WebKitNavigationAction* navigation)
+    {
+        const gchar* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(navigation));
+        const std::string address = uri ? uri : "";
+        const bool clicked = webkit_navigation_action_is_user_gesture(navigation);
+        Trace(pane, clicked ? "new window, clicked" : "new window, not clicked", address.c_str());
+        if (HandsToDesktopBrowser(address, clicked)) pane->CallAfter([address] { OpenInBrowser(address); });
     }
 
     static void LoadChanged(WebKitWebView* web, WebKitLoadEvent event, gpointer data)
@@ -219,6 +294,14 @@ TCppWebBrowser::~TCppWebBrowser()
     g_signal_handler_disconnect(web, signalHandler_);
     g_signal_handler_disconnect(web, failedHandler_);
     g_signal_handler_disconnect(web, endedHandler_);
+    g_signal_handler_disconnect(web, policyHandler_);
+    g_signal_handler_disconnect(web, createHandler_);
+}
+
+void TCppWebBrowser::AddChild(wxWindowBase* child)
+{
+    wxPanel::AddChild(child);
+    if (auto* view = dynamic_cast<wxWebView*>(child)) Native::Configure(this, view);
 }
 
 // The engine's view comes with the first address. Created earlier, it would

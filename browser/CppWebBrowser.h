@@ -9,6 +9,11 @@
 // error page, its web process gone, a page that cannot be read) still gets
 // it, with an empty document. The engine's view is created by the first
 // navigation; until then the pane is blank.
+//
+// A document that declares no character set is read as UTF-8, the system's
+// code page. A link asking for a new window (a named target, or a script
+// opening one from a click) never opens one: a web address goes to the
+// desktop's browser and the pane stays on its page.
 #include <wx/panel.h>
 #include <wx/timer.h>
 #include <wx/webview.h>
@@ -37,6 +42,10 @@ public:
     wxWebView* View() const { return view_; }
     // The HTML text that SaveDocument would write (empty when there is none).
     std::string DocumentText() const { return document_.value_or(std::string()); }
+
+    // wxWebView adds its view here before starting the view's first load: the
+    // only moment the engine can be set up before it reads a document.
+    void AddChild(wxWindowBase* child) override;
 
 private:
     struct Native;
@@ -84,6 +93,8 @@ private:
     unsigned long signalHandler_ = 0;
     unsigned long failedHandler_ = 0;
     unsigned long endedHandler_ = 0;
+    unsigned long policyHandler_ = 0;
+    unsigned long createHandler_ = 0;
 };
 
 // Runs `action`; an exception leaving it goes to the application's error box

@@ -5,6 +5,8 @@
 #   share/applications/com.norvex.Quillet.desktop     the launcher entry
 #   share/metainfo/com.norvex.Quillet.metainfo.xml    the software-centre entry
 #   share/icons/hicolor/<N>x<N>/apps/com.norvex.Quillet.png, scalable/…svg
+#   share/doc/quillet/copyright                       the licence (LICENSE), where
+#                                                     Debian policy looks for it
 #
 # The PNG icons are rendered from resources/icons/quillet.svg and checked in, so
 # the build needs no SVG renderer. After changing the SVG, render them again:
@@ -34,6 +36,9 @@ endforeach()
 install(FILES ${PROJECT_SOURCE_DIR}/resources/icons/quillet.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps
         RENAME ${QUILLET_APP_ID}.svg)
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/quillet
+        RENAME copyright)
 
 # ---------------------------------------------------------------------------
 # Debian package: `cpack -G DEB` in the build directory.

@@ -75,7 +75,10 @@ TfrmGalmer::TfrmGalmer()
 {
     if (!wxXmlResource::Get()->LoadFrame(this, nullptr, "frmGalmer"))
         throw QuilletError("The main window description is missing");
+    // The menu bar takes its height out of the client area: give it back.
+    const wxSize layoutArea = GetClientSize();
     SetMenuBar(wxXmlResource::Get()->LoadMenuBar("MainMenu1"));
+    SetClientSize(layoutArea);
     FindControls();
     AttachBrowserPanes();
     DrawLinkButtons();

@@ -21,4 +21,6 @@ void ShowAsLink(wxButton* button, const wxString& caption)
     // GTK buttons ignore an underlined font, but take markup.
     button->SetLabelMarkup("<u>" + EscapeMarkup(caption) + "</u>");
     button->SetCursor(wxCURSOR_HAND);
+    button->SetCanFocus(false);           // the toolkit's focus chain and clicks
+    button->DisableFocusFromKeyboard();   // wx's choice of a window's first focus
 }

@@ -7,6 +7,7 @@
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -223,4 +224,53 @@ std::string MisbehavingServer::Host() const
 std::string MisbehavingServer::Url(const std::string& pathAndQuery) const
 {
     return "http://" + Host() + pathAndQuery;
+}
+
+DesktopBrowserRecorder::DesktopBrowserRecorder(const ScratchDirectory& dir) : dir_(dir)
+{
+    const auto recorder = dir_.Path() / "record-browser";
+    std::ofstream(recorder) << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << (dir_.Path() / "opened.txt").string()
+                            << "'\n";
+    std::filesystem::permissions(recorder, std::filesystem::perms::owner_all);
+    const auto data = dir_.Path() / "xdg-data";
+    const auto config = dir_.Path() / "xdg-config";
+    std::filesystem::create_directories(data / "applications");
+    std::filesystem::create_directories(config);
+    std::ofstream(data / "applications" / "recorder.desktop")
+        << "[Desktop Entry]\nType=Application\nName=Recorder\nExec=" << recorder.string()
+        << " %u\nMimeType=x-scheme-handler/http;x-scheme-handler/https;\n";
+    std::ofstream(config / "mimeapps.list") << "[Default Applications]\nx-scheme-handler/http=recorder.desktop\n"
+                                               "x-scheme-handler/https=recorder.desktop\n";
+    // XDG_DATA_DIRS stays: the engine's own processes need what the system keeps there.
+    const std::pair<const char*, std::optional<std::string>> environment[] = {
+        {"BROWSER", recorder.string()},
+        {"XDG_DATA_HOME", data.string()},
+        {"XDG_CONFIG_HOME", config.string()},
+        {"XDG_CURRENT_DESKTOP", std::nullopt},
+        {"DESKTOP_SESSION", std::nullopt},
+    };
+    for (const auto& [name, value] : environment) {
+        const char* previous = getenv(name);
+        saved_[name] = previous ? std::optional<std::string>(previous) : std::nullopt;
+        if (value) setenv(name, value->c_str(), 1);
+        else unsetenv(name);
+    }
+}
+
+DesktopBrowserRecorder::~DesktopBrowserRecorder()
+{
+    for (const auto& [name, value] : saved_) {
+        if (value) setenv(name.c_str(), value->c_str(), 1);
+        else unsetenv(name.c_str());
+    }
+}
+
+std::string DesktopBrowserRecorder::WaitForOpened(std::size_t count) const
+{
+    auto lines = [this] {
+        const std::string text = Opened();
+        return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+    };
+    WaitUntil([&] { return lines() >= count; });
+    return Opened();
 }

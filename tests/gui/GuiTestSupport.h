@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -108,3 +109,22 @@ private:
 };
 
 std::string ReadFile(const std::filesystem::path& path);
+
+// The desktop's browser hand-off, recorded while it lives: every address
+// xdg-open is asked to open lands as one line in `opened.txt` of `dir`.
+// Outside a known desktop xdg-open gives a web address to the user's
+// registered handler for its scheme, else to $BROWSER: the recorder is both,
+// so no browser installed on the machine can take a link instead.
+class DesktopBrowserRecorder {
+public:
+    explicit DesktopBrowserRecorder(const ScratchDirectory& dir);
+    ~DesktopBrowserRecorder();
+    // The addresses handed over so far, each followed by a line break.
+    std::string Opened() const { return dir_.Read("opened.txt"); }
+    // Waits until `count` addresses have been handed over; all of them.
+    std::string WaitForOpened(std::size_t count) const;
+
+private:
+    const ScratchDirectory& dir_;
+    std::map<std::string, std::optional<std::string>> saved_;  // the environment it changed
+};

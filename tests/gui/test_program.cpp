@@ -48,8 +48,6 @@ std::string Shell(const std::string& command)
     return out;
 }
 
-};
-
 class ProgramTest : public ::testing::Test {
 protected:
     void TearDown() override

@@ -14,7 +14,8 @@ set(expected
   usr/share/quillet/startup.htm
   usr/share/applications/${APP_ID}.desktop
   usr/share/metainfo/${APP_ID}.metainfo.xml
-  usr/share/icons/hicolor/scalable/apps/${APP_ID}.svg)
+  usr/share/icons/hicolor/scalable/apps/${APP_ID}.svg
+  usr/share/doc/quillet/copyright)
 foreach(size IN LISTS ICON_SIZES)
   list(APPEND expected usr/share/icons/hicolor/${size}x${size}/apps/${APP_ID}.png)
 endforeach()
@@ -31,12 +32,16 @@ if(NOT installed STREQUAL expected)
                       "  missing: ${missing}\n  unexpected: ${extra}")
 endif()
 
-# The start page is installed as shipped, byte for byte.
-execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files
-                        ${SOURCE_DIR}/resources/startup.htm
-                        ${STAGE}/usr/share/quillet/startup.htm
-                RESULT_VARIABLE differs)
-if(differs)
-  message(FATAL_ERROR "the installed startup.htm differs from resources/startup.htm")
-endif()
+# The start page and the licence are installed as shipped, byte for byte.
+foreach(pair "resources/startup.htm=usr/share/quillet/startup.htm"
+             "LICENSE=usr/share/doc/quillet/copyright")
+  string(REPLACE "=" ";" pair ${pair})
+  list(GET pair 0 source)
+  list(GET pair 1 target)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${SOURCE_DIR}/${source} ${STAGE}/${target}
+                  RESULT_VARIABLE differs)
+  if(differs)
+    message(FATAL_ERROR "the installed ${target} differs from ${source}")
+  endif()
+endforeach()
 message(STATUS "Installed: ${installed}")

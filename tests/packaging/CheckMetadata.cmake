@@ -37,6 +37,20 @@ else()
   fail("the metainfo lists no release")
 endif()
 
+# The licence file is the licence the metainfo declares, with the maker's notice.
+if(NOT EXISTS ${SOURCE_DIR}/LICENSE)
+  fail("no LICENSE at the project's root")
+else()
+  file(READ ${SOURCE_DIR}/LICENSE licence)
+  if(NOT metainfo MATCHES "<project_license>MIT</project_license>")
+    fail("the metainfo's project licence is not MIT, which LICENSE holds")
+  endif()
+  if(NOT licence MATCHES "^MIT License\n\nCopyright \\(c\\) [0-9]+ Norvex\n"
+     OR NOT licence MATCHES "Permission is hereby granted, free of charge")
+    fail("LICENSE is not the MIT licence with the maker's copyright line")
+  endif()
+endif()
+
 # A PNG's width and height are the two big-endian words after the IHDR tag.
 foreach(size IN LISTS ICON_SIZES)
   set(png ${SOURCE_DIR}/resources/icons/hicolor/${size}x${size}/apps/${APP_ID}.png)
