@@ -1,0 +1,32 @@
+#pragma once
+// The requests the program answers on the command line before any window
+// exists, so that they need no display: --check FILE..., --help, --version.
+// Every other command line (none, or the toolkit's own options) is not ours
+// and starts the windows as before.
+#include <cstddef>
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace cli {
+
+// Exit statuses of a command-line request.
+inline constexpr int kExitClean = 0;     // done; the check found nothing refused or blocked
+inline constexpr int kExitFindings = 1;  // the check found an error or a warning
+inline constexpr int kExitTrouble = 2;   // a file could not be read, or the command line is wrong
+
+// A file larger than this is not checked.
+inline constexpr std::size_t kLargestCheckedFile = 16 * 1024 * 1024;
+
+// Answers `arguments` (without the program name) on the given streams and
+// returns the exit status, or returns nothing when they are not a request of
+// ours. "-" names `in`. `programPath` is the program file, whose version note
+// --version reads.
+std::optional<int> RunCommandLine(const std::vector<std::string>& arguments, std::istream& in,
+                                  std::ostream& out, std::ostream& err, const std::string& programPath);
+
+// The same for main's arguments, on the process's standard streams.
+std::optional<int> RunCommandLine(int argc, char** argv);
+
+}  // namespace cli

@@ -1,0 +1,67 @@
+// Checking a large auction description against what the marketplace accepts.
+#include "marketplace/DescriptionCheck.h"
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+namespace {
+
+// One section of a seller's description as listing tools write them: a
+// heading, prose, a picture row, a size table, a list and a few links, with
+// inline styles and a little markup the check reports.
+const char kSection[] = R"(<div style="font-family:Arial,Helvetica,sans-serif;max-width:960px;margin:0 auto;color:#333">
+  <h2 style="color:#1a4d80;border-bottom:2px solid #ccc;padding:4px 0">Antique Brass Oil Lamp &ndash; Restored</h2>
+  <p style="font-size:14px;line-height:1.5">This lamp was made around 1890 in Birmingham. It has been cleaned, rewired
+  for a modern wick and tested. The glass chimney is original and free of chips; the shade shows light wear
+  that is normal for its age. Please look at every picture: they are part of the description.</p>
+  <table style="width:100%;border-collapse:collapse" cellpadding="4">
+    <tr><td><img src="https://i.ebayimg.com/images/g/abcAAOSw/s-l1600.jpg" alt="Front" style="max-width:100%"></td>
+        <td><img src="https://i.ebayimg.com/images/g/defAAOSw/s-l1600.jpg" alt="Side" style="max-width:100%"></td>
+        <td><img src="http://pics.example.com/lamp-back.jpg" alt="Back" style="max-width:100%"></td></tr>
+  </table>
+  <table border="1" style="border-collapse:collapse;font-size:13px">
+    <tr><th>Height</th><th>Base</th><th>Weight</th><th>Fuel</th></tr>
+    <tr><td>48&nbsp;cm</td><td>14&nbsp;cm</td><td>1.9&nbsp;kg</td><td>Paraffin</td></tr>
+    <tr><td>19&nbsp;in</td><td>5.5&nbsp;in</td><td>4.2&nbsp;lb</td><td>Kerosene</td></tr>
+  </table>
+  <ul style="padding-left:18px">
+    <li>Shipping: <b>insured</b>, packed in double boxes</li>
+    <li>Payment within 3 days of the end of the auction</li>
+    <li>Questions? Use <a href="https://www.ebay.com/cnt/intermediatedFAQ?requested=lampshop" target="_blank">Ask a question</a></li>
+  </ul>
+  <p><a href="https://www.ebay.com/str/lampshop" target="_blank">Visit my store</a> |
+     <a href="https://www.ebay.com/itm/250123456789" target="_blank">Matching shade</a> |
+     <a href="http://www.lampshop.example/" target="_blank">My own site</a></p>
+  <div style="position:sticky;top:0;background:#ffc"><font size="2">Combined shipping on all lamps</font></div>
+</div>
+)";
+
+// About 64 KB of sections.
+const std::string& LargeDescription()
+{
+    static const std::string description = [] {
+        constexpr std::size_t kSize = 64 * 1024;
+        std::string d = "<center>\n";
+        while (d.size() + sizeof kSection < kSize) d += kSection;
+        return d + "</center>\n";
+    }();
+    return description;
+}
+
+void BM_CheckLargeDescription(benchmark::State& state)
+{
+    const std::string& description = LargeDescription();
+    std::size_t findings = 0;
+    for (auto _ : state) {
+        const auto found = market::CheckDescription(description);
+        findings = found.size();
+        benchmark::DoNotOptimize(found.data());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(description.size()));
+    state.SetLabel(std::to_string(description.size()) + " bytes, " + std::to_string(findings) + " findings");
+}
+BENCHMARK(BM_CheckLargeDescription)->Unit(benchmark::kMillisecond);
+
+}  // namespace

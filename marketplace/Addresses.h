@@ -1,0 +1,37 @@
+#pragma once
+// How the check reads an address taken from an attribute.
+//
+// The parser has already decoded character references in the value. What is
+// left is read as a browser's address parser reads it, but stricter: ASCII
+// blanks and control characters are dropped everywhere before the scheme is
+// judged, so "java\tscript:" and " JAVASCRIPT:" are both taken for script.
+#include <string>
+#include <string_view>
+
+namespace market {
+
+// `value` without ASCII blanks and control characters (0x00-0x20, 0x7F).
+std::string CompactAddress(std::string_view value);
+
+// The scheme of a compact address in lower case ("https", "javascript"), or
+// empty when the address has none and so is relative to the page.
+std::string SchemeOf(std::string_view compact);
+
+// Whether the address names a host of its own: it has a scheme with an
+// authority (http, https, ftp, ws, wss) or starts with two slashes, which a
+// browser also accepts as backslashes.
+bool NamesHost(std::string_view compact);
+
+// The host a browser would contact for a compact address that names one:
+// userinfo, port, path, query and fragment dropped, percent escapes decoded,
+// lower case, one trailing dot dropped. Empty when it names none.
+std::string HostOf(std::string_view compact);
+
+// Whether `host` belongs to the marketplace: one of its country sites
+// (ebay.com, ebay.co.uk, ebay.de, ...) or its picture host, or a subdomain.
+bool IsMarketplaceHost(std::string_view host);
+
+// Whether a data: address carries a picture (its media type is image/...).
+bool IsPictureData(std::string_view compact);
+
+}  // namespace market
