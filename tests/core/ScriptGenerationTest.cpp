@@ -3,6 +3,7 @@
 
 #include "TemplateTexts.h"
 #include "app/Utf8Text.h"
+#include "marketplace/DescriptionCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -612,6 +613,74 @@ TEST(MarketplaceGallery, TokensInFieldValuesAreFilledByLaterStepsAsInTheOtherSty
     fields.edtOverdTitle = "Lamp ##rel1 / #!StoreLinkText / ##GalImage";
     const std::string script = JoinLines(GenerateScript("6", "9", fields, false, TestHosts()));
     EXPECT_NE(script.find(">Lamp https://www.ebay.com/itm/1001 / Lamp Shop / ##GalImage</a>"), std::string::npos);
+}
+
+// Fields as a seller on the marketplace fills them in today, and as a first run shows them.
+ScriptFields SellerFields()
+{
+    ScriptFields f;
+    f.edtOverdTitle = "Antique brass oil lamp with original glass chimney";
+    f.edtOverdSbtle = "Restored, working wick";
+    f.edtPicURL = "http://i.ebayimg.com/images/g/lamp/s-l500.jpg";
+    f.edtFtrdNmb1 = "250123456001";
+    f.edtFtrdNmb2 = " 250123456002 ";
+    f.edtFtrdNmb3 = "250123456003";
+    f.edtFtrdNmb4 = "250123456004";
+    f.edtFeat4Txt = "More lamps";
+    f.edtEbayStoreLink = "http://stores.ebay.com/lamp-shop";
+    f.edtStrLinkTxt = "Visit my store";
+    return f;
+}
+
+ScriptFields FirstRunFields()
+{
+    ScriptFields f;
+    f.edtOverdLink = "Enter eBay Item Link";
+    f.edtOverdTitle = "Enter eBay Item Title";
+    f.edtOverdSbtle = "Enter eBay Item Subtitle";
+    f.edtPicURL = "Enter eBay Item Gallery Picture URL";
+    f.edtFtrdNmb1 = f.edtFtrdNmb2 = f.edtFtrdNmb3 = f.edtFtrdNmb4 = "Enter eBay Item Link";
+    f.edtFeat4Txt = "Related Item";
+    f.edtEbayStoreLink = "https://www.ebay.com/str/lampshop";
+    f.edtStrLinkTxt = "Visit eBay Store";
+    return f;
+}
+
+TEST(MarketplaceGallery, TheCheckFindsNothingInItsScripts)
+{
+    struct Case {
+        const char* name;
+        ScriptFields fields;
+        const char* number;
+    };
+    ScriptFields noSubtitle = SellerFields();
+    noSubtitle.edtOverdSbtle.clear();
+    const Case cases[] = {
+        {"seller's fields", SellerFields(), "250123456789"},
+        {"without subtitle", noSubtitle, " 250123456789 "},
+        {"first run", FirstRunFields(), "Enter eBay Item Number"},
+        {"typed with blanks", TypedWithBlanks(), "\t250123456789"},
+    };
+    for (const Case& c : cases) {
+        const std::string script = JoinLines(GenerateScript("6", c.number, c.fields, true, Hosts{}));
+        for (const market::Finding& finding : market::CheckDescription(script))
+            ADD_FAILURE() << c.name << ": " << finding.line << ":" << finding.column << ": "
+                          << market::SeverityName(finding.severity) << ": " << finding.message;
+    }
+}
+
+TEST(MarketplaceGallery, TheCheckReportsWhatASellerTypesAgainstTheRules)
+{
+    // Fields go in as typed, as in the other styles: the check says what breaks a rule.
+    ScriptFields fields = SellerFields();
+    fields.edtEbayStoreLink = "https://shop.example.com/lamps";
+    fields.edtOverdTitle = "Lamp <img src=x onerror=alert(1)>";
+    const std::string script = JoinLines(GenerateScript("6", "1", fields, false, Hosts{}));
+    const auto findings = market::CheckDescription(script);
+    ASSERT_GE(findings.size(), 2u);
+    for (const market::Finding& finding : findings) EXPECT_EQ(finding.severity, market::Severity::Error);
+    EXPECT_EQ(findings[0].line, 4);   // the title's event attribute
+    EXPECT_EQ(findings.back().line, 12);  // the store link off the marketplace
 }
 
 TEST(MarketplaceGallery, PiecesRunAroundTheCaptureLikeTheOtherStyles)
