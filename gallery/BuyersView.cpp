@@ -53,6 +53,7 @@ TfrmBuyersView::TfrmBuyersView(wxWindow* owner)
     broBuyers->Bind(wxEVT_WEBVIEW_NEWWINDOW, &TfrmBuyersView::OnNewWindow, this);
     Bind(wxEVT_CLOSE_WINDOW, &TfrmBuyersView::OnClose, this);
     Fit();
+    Centre();
 }
 
 TfrmBuyersView::~TfrmBuyersView()

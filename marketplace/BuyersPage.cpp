@@ -1,5 +1,7 @@
 #include "marketplace/BuyersPage.h"
 
+#include <algorithm>
+
 namespace market {
 
 namespace {
@@ -21,7 +23,13 @@ std::string FindingsList(const std::vector<Finding>& findings)
 {
     if (findings.empty())
         return "<p class=\"clean\">Nothing to report: the marketplace takes this description as it is.</p>";
-    std::string list = "<ol>";
+    auto counted = [&](Severity severity) {
+        const auto n = std::count_if(findings.begin(), findings.end(),
+                                     [&](const Finding& finding) { return finding.severity == severity; });
+        return std::to_string(n) + " " + SeverityName(severity) + (n == 1 ? "" : "s");
+    };
+    std::string list = "<p class=\"summary\">" + counted(Severity::Error) + ", " + counted(Severity::Warning) +
+                       ", " + counted(Severity::Note) + "</p><ol>";
     for (const Finding& finding : findings) {
         const std::string severity = SeverityName(finding.severity);
         list += "<li class=\"" + severity + "\"><span class=\"where\">line " + std::to_string(finding.line) +
@@ -43,7 +51,7 @@ constexpr const char* kPageStyle =
     ".findings li{margin:0 0 4px 0;overflow-wrap:break-word}"
     ".where{color:#555555}"
     "li.error b{color:#b00000}li.warning b{color:#a05000}li.note b{color:#005090}"
-    ".clean{color:#006000}";
+    ".clean{color:#006000}.summary{margin:0 0 6px 0}";
 
 }  // namespace
 

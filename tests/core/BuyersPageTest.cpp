@@ -118,6 +118,9 @@ TEST(BuyersPage, FindingsAreListedEscapedInTheirOrder)
     EXPECT_LT(first, second);
     EXPECT_LT(second, third);
     EXPECT_EQ(page.find("Nothing to report"), std::string::npos);
+    EXPECT_NE(page.find("<p class=\"summary\">1 error, 1 warning, 1 note</p>"), std::string::npos);
+    const std::vector<Finding> twoErrors = {{1, 1, Severity::Error, "a"}, {2, 1, Severity::Error, "b"}};
+    EXPECT_NE(market::BuyersViewPage("d", twoErrors).find(">2 errors, 0 warnings, 0 notes<"), std::string::npos);
 
     EXPECT_NE(market::BuyersViewPage("d", {}).find("Nothing to report"), std::string::npos);
 }
