@@ -1,5 +1,7 @@
 #include "marketplace/BuyersPage.h"
 
+#include "marketplace/AsciiText.h"
+
 #include <algorithm>
 
 namespace market {
@@ -99,15 +101,8 @@ Navigation JudgeNavigation(std::string_view url, bool userClicked)
     // The page is loaded from text (its address is about:blank) and its frames
     // hold inline documents (about:srcdoc).
     if (url == "about:blank" || url == "about:srcdoc") return Navigation::Allow;
-    auto startsWithNoCase = [&](std::string_view prefix) {
-        if (url.size() < prefix.size()) return false;
-        for (std::size_t i = 0; i < prefix.size(); ++i) {
-            const char c = url[i];
-            if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != prefix[i]) return false;
-        }
-        return true;
-    };
-    const bool web = startsWithNoCase("https://") || startsWithNoCase("http://");
+    const std::string scheme = AsciiLower(url.substr(0, url.find(':') + 1));
+    const bool web = (scheme == "https:" || scheme == "http:") && url.substr(scheme.size()).starts_with("//");
     return web && userClicked ? Navigation::OpenInBrowser : Navigation::Block;
 }
 
