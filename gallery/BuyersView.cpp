@@ -1,6 +1,7 @@
 #include "gallery/BuyersView.h"
 
 #include "app/Errors.h"
+#include "app/Utf8Text.h"
 #include "info/WebLinks.h"
 #include "marketplace/BuyersPage.h"
 #include "marketplace/DescriptionCheck.h"
@@ -69,7 +70,9 @@ WebKitWebView* TfrmBuyersView::Native() const
 void TfrmBuyersView::ShowScript(const std::string& script)
 {
     shownScript_ = script;
-    nextPage_ = market::BuyersViewPage(script, market::CheckDescription(script));
+    // The engine takes UTF-8 only: stray bytes are read as the session file's Windows text.
+    const std::string text = utf8::FromLegacy(script);
+    nextPage_ = market::BuyersViewPage(text, market::CheckDescription(text));
     pageWaiting_ = true;
     LoadNext();
 }

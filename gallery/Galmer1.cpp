@@ -301,7 +301,7 @@ void TfrmGalmer::Process1Click()
     const std::string filled = FillStyleScript(galleryStyle, begun, CurrentFields(), hosts_);
     SetScriptLines(FinishScript(filled, cbAddMaxWindow->GetValue() && StyleTakesWindowMax(galleryStyle)));
     // The buyers' view follows the script even when the preview file cannot be written.
-    if (buyersView_ && buyersView_->IsShown()) buyersView_->ShowScript(utf8::FromLegacy(ScriptText()));
+    if (buyersView_ && buyersView_->IsShown()) buyersView_->ShowScript(ScriptText());
     WritePreviewFile();
     WebTools.NavigateTo(broPrev, CurrentDirectoryFile("previewWin.htm"));
 }
@@ -375,7 +375,7 @@ void TfrmGalmer::btnMarketplaceClick()
 void TfrmGalmer::PreviewAsBuyersSeeIt1Click()
 {
     if (!buyersView_) buyersView_ = new TfrmBuyersView(this);
-    buyersView_->ShowScript(utf8::FromLegacy(ScriptText()));
+    buyersView_->ShowScript(ScriptText());
     buyersView_->Show();
     buyersView_->Raise();
 }

@@ -321,6 +321,27 @@ TEST_F(BuyersViewTest, NothingInTheDescriptionTakesTheViewAway)
     EXPECT_GT(picture.Of(kGreen), 10000) << "the frames no longer show the description";
 }
 
+TEST_F(BuyersViewTest, HugeTextAndStrayBytesAreShownAsText)
+{
+    main_->MarketplaceGallery1Click();
+    TfrmBuyersView* view = OpenBuyersView();
+    ASSERT_TRUE(view);
+    const std::string script = "<div style=\"position:fixed;top:0;left:0;width:100%;height:100%;"
+                               "background-color:#00ff00\">Caf\xe9 \xff\xfe</div><p>" +
+                               std::string(4 << 20, 'x') + "</p>";
+    bool shown = false;
+    view->OnPageShown = [&] { shown = true; };
+    view->ShowScript(script);
+    ASSERT_TRUE(WaitUntil([&] { return shown; }, std::chrono::seconds(60)));
+    view->OnPageShown = nullptr;
+    PumpFor(std::chrono::milliseconds(500));
+    EXPECT_EQ(view->ShownScript(), script);
+    EXPECT_EQ(Evaluate(view, "document.querySelector('iframe.wide').getAttribute('srcdoc').includes('Caf\u00e9')"),
+              "true");
+    const Picture picture(view->broBuyers);
+    EXPECT_GT(picture.Of(kGreen), 10000);
+}
+
 TEST_F(BuyersViewTest, FollowsEveryRebuildWhileOpenAndAnyStyleCanBeViewed)
 {
     main_->btn1GalClick();
