@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -99,11 +100,17 @@ struct Input {
 
 constexpr char kTooLarge[] = "larger than 16 MB";
 
+// How much to read next: a chunk, but never beyond one byte over the limit,
+// which is all it takes to know that a stream is too large.
+std::size_t NextReadSize(const std::string& text, std::size_t chunk) {
+    return std::min(chunk, kLargestCheckedFile + 1 - text.size());
+}
+
 Input ReadStream(std::istream& in) {
     Input input;
     std::array<char, 64 * 1024> chunk;
     while (input.text.size() <= kLargestCheckedFile) {
-        in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+        in.read(chunk.data(), static_cast<std::streamsize>(NextReadSize(input.text, chunk.size())));
         input.text.append(chunk.data(), static_cast<std::size_t>(in.gcount()));
         if (!in) break;
     }
@@ -145,7 +152,7 @@ Input ReadDescriptor(int fd) {
     Input input;
     std::array<char, 64 * 1024> chunk;
     while (input.text.size() <= kLargestCheckedFile) {
-        const ssize_t count = ::read(fd, chunk.data(), chunk.size());
+        const ssize_t count = ::read(fd, chunk.data(), NextReadSize(input.text, chunk.size()));
         if (count < 0 && errno == EINTR) continue;
         if (count < 0) {
             input.problem = ErrnoText(errno);

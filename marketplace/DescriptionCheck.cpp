@@ -179,19 +179,6 @@ std::string AttributeValue(const GumboElement& element, std::string_view key) {
     return attribute ? std::string(attribute->value) : std::string();
 }
 
-bool HasWord(std::string_view list, std::string_view word) {
-    const std::string lower = AsciiLower(list);
-    std::size_t at = 0;
-    while (at < lower.size()) {
-        const std::size_t start = lower.find_first_not_of(" \t\n\r\f", at);
-        if (start == std::string::npos) break;
-        const std::size_t end = std::min(lower.find_first_of(" \t\n\r\f", start), lower.size());
-        if (std::string_view(lower).substr(start, end - start) == word) return true;
-        at = end;
-    }
-    return false;
-}
-
 // The addresses of a srcset list: each candidate is an address followed by
 // an optional size, candidates separated by commas.
 std::vector<std::string> SrcsetAddresses(std::string_view srcset) {
@@ -222,6 +209,12 @@ std::vector<std::string> SplitOn(std::string_view text, std::string_view separat
         at = end + 1;
     }
     return parts;
+}
+
+// Whether the blank-separated `list` holds `word`, whatever the letter case.
+bool HasWord(std::string_view list, std::string_view word) {
+    const std::vector<std::string> words = SplitOn(AsciiLower(list), " \t\n\r\f");
+    return std::find(words.begin(), words.end(), word) != words.end();
 }
 
 bool IsOneOf(std::string_view name, std::initializer_list<std::string_view> names) {
@@ -279,7 +272,6 @@ enum class Use {
 };
 
 struct ElementView {
-    const GumboNode* node;
     const GumboElement* element;
     std::string name;
     GumboNamespaceEnum space;
@@ -334,7 +326,7 @@ public:
 
 private:
     void CheckElement(const GumboNode& node) {
-        const ElementView view{&node, &node.v.element, ElementName(node.v.element), node.v.element.tag_namespace};
+        const ElementView view{&node.v.element, ElementName(node.v.element), node.v.element.tag_namespace};
         elementMessages_.clear();
         elementPosition_ = {};
         currentNode_ = &node;

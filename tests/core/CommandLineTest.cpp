@@ -166,6 +166,13 @@ TEST_F(CommandLineFiles, UnreadableFilesGiveStatusTwoAndTheOthersAreStillChecked
     EXPECT_TRUE(outcome.out.ends_with("\n1 error, 0 warnings, 0 notes in 2 files\n")) << outcome.out;
 }
 
+TEST(CommandLineTest, AnEndlessStreamIsReadOnlyUntilItPassesTheLimit) {
+    const Outcome outcome = RunQuillet({"--check", "/dev/zero"});
+    ASSERT_TRUE(outcome.status.has_value());
+    EXPECT_EQ(*outcome.status, cli::kExitTrouble);
+    EXPECT_EQ(outcome.err, "quillet: /dev/zero: larger than 16 MB\n");
+}
+
 TEST_F(CommandLineFiles, AFileOfExactlyTheLimitIsChecked) {
     const std::string path = Write("limit.htm", "<script>x</script>");
     fs::resize_file(path, cli::kLargestCheckedFile);  // the rest is zero bytes

@@ -80,6 +80,8 @@ TEST(DescriptionCheckTest, ActiveContentIsRefused) {
           {3, 1, E, "<select>"},
           {4, 1, E, "<textarea>"},
           {4, 23, E, "<button>"}}},
+        {"elements the parser makes out of one it replaces take its place", "<p>a\n<isindex prompt=x>",
+         {{2, 1, E, "<form> is a form"}, {2, 1, E, "<input> is a form control"}}},
         {"frames and plug-ins",
          "<iframe src=\"https://www.ebay.com/\"></iframe><embed src=a.swf><object data=a.swf></object>"
          "<applet code=A></applet>",
