@@ -25,6 +25,13 @@
 
 namespace {
 
+std::size_t CountOf(const std::string& text, const std::string& piece)
+{
+    std::size_t count = 0;
+    for (auto pos = text.find(piece); pos != std::string::npos; pos = text.find(piece, pos + piece.size())) ++count;
+    return count;
+}
+
 constexpr std::uint32_t kGreen = 0x00ff00;
 constexpr std::uint32_t kRed = 0xff0000;
 
@@ -230,6 +237,24 @@ TEST_F(BuyersViewTest, TheMarketplaceCommandsRebuildStyleSixWithoutCaptureOrSnip
     main_->ChangeMiniGalleryStyle1Click();  // Style from 6 goes to 5
     EXPECT_EQ(main_->galleryStyle, "5");
     EXPECT_NE(main_->ScriptText().find("<SCRIPT LANGUAGE=\"JavaScript1.2\">"), std::string::npos);
+}
+
+TEST_F(BuyersViewTest, ProcessInStyleSixCapturesAndWritesWhatItFoundOverHttps)
+{
+    const std::string item = "/ws/eBayISAPI.dll?ViewItem&item=110022";
+    server_.Page(item, "<h1 class=\"itemTitle\">Lamp</h1><b>Sub</b></td><td align=\"x\">");
+    main_->MarketplaceGallery1Click();
+    main_->Process1Click();  // the capture loads the item page at the address the Hosts section names
+    EXPECT_EQ(server_.Requests(item), 1);
+    EXPECT_EQ(main_->galleryStyle, "6");
+    const std::string script = main_->ScriptText();
+    EXPECT_NE(script.find("target=\"_blank\" style=\"color:#0000ff\">LAMP</a>"), std::string::npos);
+    // The fallback picture the capture wrote (an http address) goes in over https.
+    EXPECT_NE(script.find("<img src=\"https://" + server_.Host() + "/aw/pics/icon/iconPic_20x20.gif\""),
+              std::string::npos);
+    EXPECT_EQ(script.find(server_.Host() + "/ws/"), std::string::npos);  // buyers' links stay on the marketplace
+    EXPECT_NE(script.find("color:#333333\">SUB</a>"), std::string::npos);
+    EXPECT_EQ(CountOf(script, "href=\"https://www.ebay.com/itm/110022\""), 4u);  // picture, title, subtitle, bid
 }
 
 TEST_F(BuyersViewTest, TheMarketplaceButtonStandsInTheStyleColumnUnclipped)
