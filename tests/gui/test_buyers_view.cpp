@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/menu.h>
+#include <wx/xrc/xmlres.h>
 #include <wx/statbox.h>
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
@@ -267,6 +269,33 @@ TEST_F(BuyersViewTest, TheMarketplaceButtonStandsInTheStyleColumnUnclipped)
                             static_cast<wxWindow*>(main_->edtStrLinkTxt)})
         EXPECT_FALSE(button.Intersects(other->GetRect())) << other->GetName();
     EXPECT_GE(button.GetLeft(), main_->btn4Grab->GetRect().GetLeft() - 2);
+}
+
+TEST_F(BuyersViewTest, TheNewMenuItemsStandInGalleryItemsAfterTheStyleCommand)
+{
+    wxMenuBar* bar = main_->GetMenuBar();
+    wxMenu* gallery = bar->GetMenu(bar->FindMenu("Gallery Items"));
+    ASSERT_TRUE(gallery);
+    auto position = [&](const char* item) {
+        size_t pos = 0;
+        return gallery->FindChildItem(XRCID(item), &pos) ? static_cast<int>(pos) : -1;
+    };
+    EXPECT_EQ(position("MarketplaceGallery1"), position("ChangeMiniGalleryStyle1") + 1);
+    EXPECT_EQ(position("PreviewAsBuyersSeeIt1"), position("MarketplaceGallery1") + 1);
+    struct Item {
+        const char* name;
+        const char* label;
+        const char* accel;
+    };
+    for (const Item& item : {Item{"MarketplaceGallery1", "Marketplace Gallery", "Ctrl+M"},
+                             Item{"PreviewAsBuyersSeeIt1", "Preview As Buyers See It", "Ctrl+B"}}) {
+        wxMenuItem* menuItem = gallery->FindItem(XRCID(item.name));
+        ASSERT_TRUE(menuItem) << item.name;
+        EXPECT_EQ(menuItem->GetItemLabelText(), item.label);
+        std::unique_ptr<wxAcceleratorEntry> accel(menuItem->GetAccel());
+        ASSERT_TRUE(accel) << item.name;
+        EXPECT_EQ(accel->ToString(), item.accel);
+    }
 }
 
 TEST_F(BuyersViewTest, TheNewShortcutsRunTheirCommandsWithTheFocusInAField)
