@@ -5,9 +5,11 @@
 
 #include "app/QuilletApp.h"
 #include "browser/CppWebBrowser.h"
+#include "browser/WebTools.h"
 #include "capture/Cullwindow.h"
 #include "gallery/BuyersView.h"
 #include "gallery/Galmer1.h"
+#include "gallery/ScriptGeneration.h"
 
 #include <gtest/gtest.h>
 #include <wx/button.h>
@@ -442,6 +444,52 @@ TEST_F(BuyersViewTest, ThePhoneFrameIs360PixelsWideAndTheMarketplaceGalleryFitsI
     EXPECT_GE(wideWidth, view->broBuyers->GetClientSize().x - 40);  // as wide as the window, less the margins
     EXPECT_EQ(Evaluate(view, "document.querySelector('.findings .clean') !== null"), "true")
         << "the marketplace gallery has findings";
+}
+
+// The marketplace gallery laid out in a 360 px wide box: a picture far wider
+// than a phone, a title with a word longer than the line and long related
+// captions must all stay inside it.
+TEST(MarketplaceGalleryLayout, FitsAPhoneWithoutSidewaysScrolling)
+{
+    ScratchDirectory dir;
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "phone", wxDefaultPosition, wxSize(800, 700));
+    auto* pane = new TCppWebBrowser(frame, "broPhone");
+    bool loaded = false;
+    pane->OnDownloadComplete = [&] { loaded = true; };
+    frame->Show();
+
+    ScriptFields fields;
+    fields.edtOverdTitle = "Antique brass oil lamp " + std::string(90, 'W');
+    fields.edtOverdSbtle = "Restored, working wick, original chimney, ships insured worldwide";
+    fields.edtPicURL = "data:image/svg+xml,<svg xmlns='http://www.w3.org/2000/svg' width='1200' height='300'/>";
+    fields.edtFtrdNmb1 = fields.edtFtrdNmb2 = fields.edtFtrdNmb3 = fields.edtFtrdNmb4 = "250123456001";
+    fields.edtFeat4Txt = "More lamps and lanterns from my shop";
+    fields.edtEbayStoreLink = "https://www.ebay.com/str/lampshop";
+    fields.edtStrLinkTxt = "Visit my store for more antique lighting";
+    const std::string script = JoinLines(GenerateScript("6", "250123456789", fields, false, Hosts{}));
+    dir.Write("phone.htm", "<html><head><meta charset=\"utf-8\"></head><body style=\"margin:0\">"
+                           "<div id=\"phone\" style=\"width:360px\">" + script + "</div></body></html>");
+    WebTools.NavigateTo(pane, (dir.Path() / "phone.htm").string());
+    ASSERT_TRUE(WaitUntil([&] { return loaded; }));
+
+    wxString result;
+    ASSERT_TRUE(pane->View()->RunScript(
+        "(function(){var p=document.getElementById('phone');var widest=0;"
+        "p.querySelectorAll('*').forEach(function(e){var r=e.getBoundingClientRect();"
+        "widest=Math.max(widest,r.right);});return p.scrollWidth+' '+Math.ceil(widest)+' '+"
+        "p.querySelector('img').getBoundingClientRect().width;})()",
+        &result));
+    long scrollWidth = 0, widest = 0;
+    double picture = 0;
+    const wxArrayString parts = wxSplit(result, ' ');
+    ASSERT_EQ(parts.size(), 3u) << result;
+    ASSERT_TRUE(parts[0].ToLong(&scrollWidth) && parts[1].ToLong(&widest) && parts[2].ToCDouble(&picture)) << result;
+    EXPECT_LE(scrollWidth, 360);
+    EXPECT_LE(widest, 360);
+    EXPECT_GT(picture, 200);  // the picture is shown, shrunk to the box
+    EXPECT_LE(picture, 360);
+    frame->Destroy();
+    PumpFor(std::chrono::milliseconds(20));
 }
 
 TEST_F(BuyersViewTest, AClickedLinkOpensInTheUsersBrowserAndTheViewStays)
