@@ -1,6 +1,7 @@
 #include "app/QuilletApp.h"
 
 #include "app/ProgramIcon.h"
+#include "app/TerminationSignals.h"
 #include "capture/Cullwindow.h"
 #include "gallery/Galmer1.h"
 #include "info/Infobox.h"
@@ -44,10 +45,13 @@ void QuilletApp::CreateWindows()
     frmGalmer = new TfrmGalmer();
     SetTopWindow(frmGalmer);
     frmGalmer->SetIcons(ProgramIconBundle());
-    frmCullWin = new TfrmCullWin(*frmGalmer);
+    frmCullWin = new TfrmCullWin(frmGalmer, *frmGalmer);
     infobox = new Tinfobox(frmGalmer, frmGalmer->HostsInUse());
     frmGalmer->SetCompanions(frmCullWin, infobox);
 }
+
+QuilletApp::QuilletApp() = default;
+QuilletApp::~QuilletApp() = default;
 
 void QuilletApp::SetTitle()
 {
@@ -61,11 +65,18 @@ bool QuilletApp::OnInit()
         CreateWindows();
         frmGalmer->Show();
         frmGalmer->FormShow();
+        terminationSignals_ = std::make_unique<TerminationSignals>(frmGalmer);
         return true;
     } catch (...) {
         ShowCurrentError();
         return false;
     }
+}
+
+int QuilletApp::OnExit()
+{
+    terminationSignals_.reset();
+    return wxApp::OnExit();
 }
 
 bool QuilletApp::OnExceptionInMainLoop()

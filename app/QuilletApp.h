@@ -1,7 +1,10 @@
 #pragma once
 #include <wx/app.h>
 
+#include <memory>
+
 class TfrmGalmer;
+class TerminationSignals;
 class TfrmCullWin;
 class Tinfobox;
 
@@ -9,7 +12,10 @@ class Tinfobox;
 // shows every error that leaves an event handler in an error box.
 class QuilletApp : public wxApp {
 public:
+    QuilletApp();
+    ~QuilletApp() override;
     bool OnInit() override;
+    int OnExit() override;
     bool OnExceptionInMainLoop() override;
     void OnUnhandledException() override;
 
@@ -21,6 +27,9 @@ public:
     void SetTitle();
     // Builds the windows without showing them (tests use this too).
     void CreateWindows();
+
+private:
+    std::unique_ptr<TerminationSignals> terminationSignals_;
 };
 
 // Loads the compiled window descriptions (once per process).

@@ -1,7 +1,8 @@
 // Process with the capture on the real windows: from the Process button to
 // the moment the capture window has closed with title, subtitle and picture
 // address written into the main window (Process returns then). Each run asks
-// for another item number, so every run loads the page from the server.
+// for another item number, so every run loads the page from the server. It
+// runs once with an item page of the old layout and once with one of today's.
 #include "BenchSupport.h"
 #include "GuiBench.h"
 #include "GuiTestSupport.h"
@@ -26,7 +27,8 @@ constexpr int kWarmUps = 2;
 constexpr int kIterations = 20;
 constexpr double kTargetMs = 500;
 constexpr long kFirstItem = 250123450000;
-constexpr std::size_t kPageBytes = 100 * 1024;  // about the size of a real item page
+constexpr std::size_t kPageBytes = 100 * 1024;         // about the size of an item page of old
+constexpr std::size_t kTodaysPageBytes = 3 * 1024 * 1024;  // today's run to megabytes
 constexpr auto kTimeout = std::chrono::seconds(10);
 
 // An item page of about kPageBytes: the title block early, the picture near the end.
@@ -45,6 +47,38 @@ std::string ItemPage(const std::string& pictureAddress)
     return page + "</table></body></html>\r\n";
 }
 
+// Today's layout: properties in the head, the title block early in the body,
+// then megabytes of markup and a few large scripts of data, as the
+// marketplace's pages hold them.
+std::string TodaysItemPage(const std::string& pictureAddress)
+{
+    const std::string row = "<div class=\"ux-layout-section__row\"><span class=\"ux-textspans\">"
+                            "Seller assumes all responsibility for this listing.</span></div>\n";
+    const std::string entry = "{\"id\":\"x1\",\"html\":\"<span class=\\\"a\\\">a<b</span>\",\"n\":[1,2,3]},";
+    std::string data = "<script>window.$data = [";
+    while (data.size() < 128 * 1024) data += entry;
+    data += "0];</script>\n";
+
+    std::string page = "<!DOCTYPE html><html><head><title>Antique brass oil lamp | eBay</title>\n"
+                       "<meta property=\"og:title\" content=\"Antique brass oil lamp &amp; chimney | eBay\">\n"
+                       "<meta property=\"og:image\" content=\"" + pictureAddress + "\">\n" +
+                       data + "</head><body><div class=\"x-item-title\"><h1 class=\"x-item-title__mainTitle\">"
+                       "<span class=\"ux-textspans ux-textspans--BOLD\">Antique brass oil lamp &amp; chimney</span></h1>"
+                       "<div class=\"x-item-title__subTitle\"><span class=\"ux-textspans\">Restored, working wick</span>"
+                       "</div></div>\n";
+    while (page.size() < kTodaysPageBytes) {
+        for (int i = 0; i < 2000; ++i) page += row;
+        page += data;
+    }
+    return page + "</body></html>\n";
+}
+
+struct Layout {
+    const char* name;
+    std::string page;
+    std::string title, subtitle;
+};
+
 std::string SessionFile(const LoopbackServer& server)
 {
     return server.HostsSection() +
@@ -61,8 +95,6 @@ int Run()
     LoopbackServer server;
     MessageBoxes boxes;  // any error box is answered at once and reported below
     const std::string picture = server.Url("/pics/lamp.gif");
-    const std::string page = ItemPage(picture);
-    server.Page("/ws/eBayISAPI.dll", page);  // every item number
     server.Page("/galmer/customscript.htm", "<html><body>Sponsors</body></html>");
     server.Page("/pics/lamp.gif", PixelGif(), "image/gif");
     dir.Write("startup.htm", ReadFile(QUILLET_STARTUP_PAGE));
@@ -83,35 +115,47 @@ int Run()
     }
     expected = "/previewWin.htm";
 
-    std::vector<double> samples;
-    for (int i = 0; i < kWarmUps + kIterations; ++i) {
-        const std::string item = std::to_string(kFirstItem + i);
-        TfrmGalmer::SetText(main->edtFtrdItmNmbr, item);
-        for (wxTextCtrl* field : {main->edtOverdTitle, main->edtOverdSbtle, main->edtPicURL}) field->Clear();
-        previewShown.Reset();
+    const Layout layouts[] = {
+        {"old layout", ItemPage(picture), "ANTIQUE BRASS OIL LAMP &AMP; CHIMNEY", "RESTORED, WORKING WICK"},
+        {"today's layout", TodaysItemPage(picture), "Antique brass oil lamp &amp; chimney", "Restored, working wick"},
+    };
+    long item = kFirstItem;
+    for (const Layout& layout : layouts) {
+        server.Page("/ws/eBayISAPI.dll", layout.page);  // every item number
+        std::vector<double> samples;
+        for (int i = 0; i < kWarmUps + kIterations; ++i) {
+            const std::string number = std::to_string(item++);
+            TfrmGalmer::SetText(main->edtFtrdItmNmbr, number);
+            for (wxTextCtrl* field : {main->edtOverdTitle, main->edtOverdSbtle, main->edtPicURL}) field->Clear();
+            previewShown.Reset();
 
-        wxCommandEvent press(wxEVT_BUTTON, main->btnPrcs->GetId());
-        press.SetEventObject(main->btnPrcs);
-        const auto pressed = Clock::now();
-        main->btnPrcs->ProcessWindowEvent(press);  // returns once the capture window has closed
-        const auto written = Clock::now();
+            wxCommandEvent press(wxEVT_BUTTON, main->btnPrcs->GetId());
+            press.SetEventObject(main->btnPrcs);
+            const auto pressed = Clock::now();
+            main->btnPrcs->ProcessWindowEvent(press);  // returns once the capture window has closed
+            const auto written = Clock::now();
 
-        const bool captured = TfrmGalmer::Text(main->edtOverdTitle) == "ANTIQUE BRASS OIL LAMP &AMP; CHIMNEY" &&
-                              TfrmGalmer::Text(main->edtOverdSbtle) == "RESTORED, WORKING WICK" &&
-                              TfrmGalmer::Text(main->edtPicURL) == picture &&
-                              server.Requests("/ws/eBayISAPI.dll?ViewItem&item=" + item) == 1 &&
-                              !wxGetApp().frmCullWin->IsShown();
-        if (!captured) {
-            std::fprintf(stderr, "bench_capture: run %d did not capture item %s\n", i, item.c_str());
-            return 1;
+            const bool captured = TfrmGalmer::Text(main->edtOverdTitle) == layout.title &&
+                                  TfrmGalmer::Text(main->edtOverdSbtle) == layout.subtitle &&
+                                  TfrmGalmer::Text(main->edtPicURL) == picture &&
+                                  server.Requests("/ws/eBayISAPI.dll?ViewItem&item=" + number) == 1 &&
+                                  !wxGetApp().frmCullWin->IsShown();
+            if (!captured) {
+                std::fprintf(stderr, "bench_capture: run %d (%s) did not capture item %s\n", i, layout.name,
+                             number.c_str());
+                return 1;
+            }
+            if (i >= kWarmUps) samples.push_back(std::chrono::duration<double, std::milli>(written - pressed).count());
+            // Let the preview finish before the next press, untimed.
+            if (!previewShown.Run(kTimeout)) {
+                std::fprintf(stderr, "bench_capture: the preview did not show previewWin.htm\n");
+                return 1;
+            }
+            PumpFor(std::chrono::milliseconds(20));
         }
-        if (i >= kWarmUps) samples.push_back(std::chrono::duration<double, std::milli>(written - pressed).count());
-        // Let the preview finish before the next press, untimed.
-        if (!previewShown.Run(kTimeout)) {
-            std::fprintf(stderr, "bench_capture: the preview did not show previewWin.htm\n");
-            return 1;
-        }
-        PumpFor(std::chrono::milliseconds(20));
+        std::printf("Process with capture, press to fields written (%s, %d runs after %d warm-ups, item page %zu "
+                    "bytes):\n  %s\n",
+                    layout.name, kIterations, kWarmUps, layout.page.size(), TimingLine(samples, kTargetMs).c_str());
     }
     main->Destroy();
     PumpFor(std::chrono::milliseconds(20));
@@ -120,9 +164,6 @@ int Run()
         std::fprintf(stderr, "bench_capture: error shown: %s\n", boxes.Seen().front().message.utf8_str().data());
         return 1;
     }
-    std::printf("Process with capture, press to fields written (%d runs after %d warm-ups, item page %zu bytes):\n"
-                "  %s\n",
-                kIterations, kWarmUps, page.size(), TimingLine(samples, kTargetMs).c_str());
     return 0;
 }
 

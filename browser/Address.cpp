@@ -48,7 +48,8 @@ std::string CurrentDirectoryFile(std::string_view name)
 {
     std::error_code error;
     std::string dir = std::filesystem::current_path(error).string();
-    if (dir.empty() || dir.back() != '/') dir += '/';
+    if (error || dir.empty()) return std::string(name);
+    if (dir.back() != '/') dir += '/';
     return dir + std::string(name);
 }
 
@@ -56,11 +57,13 @@ std::string StartPagePath(const std::string& programPath)
 {
     namespace fs = std::filesystem;
     const std::string inCurrentDirectory = CurrentDirectoryFile("startup.htm");
+    const bool directoryKnown = inCurrentDirectory.starts_with('/');
     std::error_code error;
-    if (fs::exists(inCurrentDirectory, error) || programPath.empty()) return inCurrentDirectory;
+    if (directoryKnown && (fs::exists(inCurrentDirectory, error) || programPath.empty())) return inCurrentDirectory;
     const fs::path programDir = fs::path(programPath).parent_path();
     for (const fs::path& shipped : {programDir / "startup.htm", programDir / ".." / "share" / "quillet" / "startup.htm"}) {
-        if (fs::exists(shipped, error)) return fs::weakly_canonical(shipped, error).string();
+        if (!programPath.empty() && fs::exists(shipped, error)) return fs::weakly_canonical(shipped, error).string();
     }
-    return inCurrentDirectory;
+    // A bare name would go to the engine as a web address: show a blank page instead.
+    return directoryKnown ? inCurrentDirectory : std::string();
 }

@@ -13,10 +13,14 @@ inline constexpr std::size_t kMaxAddressUnits = 2998;
 std::string NavigationAddress(std::string_view address);
 
 // `name` in the process's current directory: the current directory, "/", name.
+// When the current directory has no path (it was deleted), the name alone: a
+// file made under it fails as the directory is gone, where "/" + name would
+// land in the root directory.
 std::string CurrentDirectoryFile(std::string_view name);
 
 // The start page the preview pane opens first: "startup.htm" in the current
 // directory; when that is missing, the copy shipped with the program (beside
 // it, or in ../share/quillet/ when installed); when neither exists, the
-// current directory's path all the same (the engine then shows its error page).
+// current directory's path all the same (the engine then shows its error page),
+// or "" (a blank page) when the current directory has no path.
 std::string StartPagePath(const std::string& programPath);

@@ -22,7 +22,9 @@ constexpr CharPos kAfterHeadingEnd = 8;  // "</H1>" and the three characters aft
 constexpr std::string_view kEmailLink = ">Email to a friend</a";
 constexpr std::string_view kEmptyTitleImage = "<img title=\"\"";
 constexpr std::string_view kAddressStart = "http://";
-constexpr std::string_view kQuoteSpace = "\" ";
+// An address ends where a double quote or markup begins: whatever follows is
+// the page's, and must not reach the seller's script.
+constexpr std::string_view kAddressEnds = "\"<>";
 constexpr CharPos kEmailWindow = 10000;
 constexpr CharPos kImageWindow = 1000;
 constexpr CharPos kAddressWindow = 1000;
@@ -147,6 +149,11 @@ std::string ReadWorkFile(const std::string& fileName)
     return NormalizeLineBreaks(bytes);
 }
 
+bool HoldsTitleMarker(std::string_view pageText)
+{
+    return FindEndInUpperCased(pageText, kTitleMarker).has_value();
+}
+
 CulledTitle CullTitleAndSubtitle(std::string_view pageText)
 {
     // The cuts are made in the upper-cased page U. Upper-casing maps every
@@ -178,7 +185,11 @@ std::string ExtractPicURL(std::string_view pageText, std::string_view fallback)
     s = CutFromMarker(s, kEmailLink, kEmailWindow);
     s = CutFromMarker(s, kEmptyTitleImage, kImageWindow);
     s = CutFromMarker(s, kAddressStart, kAddressWindow);
-    std::string address = CutText(s, 1, FindPos(s, kQuoteSpace) - 1);
+    // The window is cut on character boundaries and the ends are ASCII, so
+    // bytes and characters agree; no end within the window gives the fallback.
+    const std::size_t end = s.find_first_of(kAddressEnds);
+    if (end == std::string_view::npos) return std::string(fallback);
+    std::string address(s.substr(0, end));
     if (utf8::Upper(utf8::Left(address, 4)) != "HTTP") return std::string(fallback);
     return address;
 }

@@ -37,12 +37,16 @@ struct CulledTitle {
     std::string subtitle;
 };
 
+// Whether the page holds the title marker these rules cut from, in any letter case.
+bool HoldsTitleMarker(std::string_view pageText);
+
 // Title and subtitle of the page, both in capital letters by the user's
 // locale. The markers are found whatever their letter case in the page.
 CulledTitle CullTitleAndSubtitle(std::string_view pageText);
 
 // The gallery picture address, or `fallback` when what the markers give does
 // not begin with "http" in some letter case. Markers match case-sensitively.
+// The address ends at its first double quote, "<" or ">".
 std::string ExtractPicURL(std::string_view pageText, std::string_view fallback);
 
 // The marketplace's small picture icon on `imagesHost`.

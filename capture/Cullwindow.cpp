@@ -4,16 +4,20 @@
 #include "browser/CppWebBrowser.h"
 #include "browser/WebTools.h"
 #include "capture/CaptureAddresses.h"
+#include "capture/CaptureHost.h"
+#include "capture/CaptureRules.h"
 #include "capture/CullText.h"
-#include "gallery/Galmer1.h"
 
 #include <wx/sizer.h>
 #include <wx/textctrl.h>
 #include <wx/xrc/xmlres.h>
 
-TfrmCullWin::TfrmCullWin(TfrmGalmer& main) : main_(main)
+const char* const TfrmCullWin::kBrowserCheckCaption =
+    "Complete the check below; the capture goes on when the item page opens";
+
+TfrmCullWin::TfrmCullWin(wxWindow* parent, CaptureHost& host) : host_(host)
 {
-    if (!wxXmlResource::Get()->LoadDialog(this, &main, "frmCullWin"))
+    if (!wxXmlResource::Get()->LoadDialog(this, parent, "frmCullWin"))
         throw QuilletError("The capture window description is missing");
     mWork = XRCCTRL(*this, "mWork", wxTextCtrl);
     broCull = new TCppWebBrowser(this, "broCull");
@@ -40,21 +44,29 @@ void TfrmCullWin::ShowModeless()
     Show();
 }
 
+bool TfrmCullWin::Show(bool show)
+{
+    if (!show) captureUnderWay_ = false;
+    return wxDialog::Show(show);
+}
+
 void TfrmCullWin::FormShow()
 {
     skipCull = false;
-    if (main_.cullMode == "listZazozurs") {
+    SetTitle(wxEmptyString);
+    const std::string mode = host_.CaptureMode();
+    if (mode == "listZazozurs") {
         skipCull = true;
-        WebTools.NavigateTo(broCull, SellerListAddress(main_.HostsInUse().search,
-                                                       TfrmGalmer::Text(main_.edtEbayStoreName)));
-    } else if (main_.cullMode == "getGalleryData") {
-        WebTools.NavigateTo(broCull, main_.featuredLink);
+        WebTools.NavigateTo(broCull, SellerListAddress(host_.HostsInUse().search, host_.SellerId()));
+    } else if (mode == "getGalleryData") {
+        captureUnderWay_ = true;
+        WebTools.NavigateTo(broCull, host_.FeaturedLink());
     }
 }
 
 void TfrmCullWin::broCullDownloadComplete()
 {
-    if (skipCull) return;
+    if (skipCull || !captureUnderWay_) return;
     cullFile = "cullwork.htm";
     WebTools.SaveDocumentToFile(broCull, cullFile);
     CullPage();
@@ -67,10 +79,23 @@ void TfrmCullWin::CullPage()
     // the cutting itself, and nothing ever shows it.
     mWork->Clear();
     const std::string page = cull::ReadWorkFile(cullFile);
-    const cull::CulledTitle culled = cull::CullTitleAndSubtitle(page);
-    TfrmGalmer::SetText(main_.edtOverdTitle, culled.title);
-    TfrmGalmer::SetText(main_.edtOverdSbtle, culled.subtitle);
-    TfrmGalmer::SetText(main_.edtPicURL,
-                        cull::ExtractPicURL(page, cull::FallbackPictureAddress(main_.HostsInUse().images)));
+    const cull::PageRules rules = cull::RulesForPage(page, PaneAddress());
+    if (rules == cull::PageRules::BrowserCheck) {
+        // The seller (or the page itself) gets past the check; the item page's
+        // download-complete then decides again.
+        SetTitle(wxString::FromUTF8(kBrowserCheckCaption));
+        return;
+    }
+    const cull::CapturedItem item =
+        cull::CullItemPage(page, rules, cull::FallbackPictureAddress(host_.HostsInUse().images));
+    host_.WriteCapturedFields(item.title, item.subtitle, item.picture);
     Close();
+}
+
+std::string TfrmCullWin::PaneAddress() const
+{
+    if (!broCull->View()) return {};
+    const wxString address = broCull->View()->GetCurrentURL();  // the buffer may point into it
+    const wxScopedCharBuffer utf8 = address.utf8_str();
+    return std::string(utf8.data(), utf8.length());
 }

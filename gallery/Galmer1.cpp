@@ -107,6 +107,19 @@ void TfrmGalmer::SetText(wxTextCtrl* field, const std::string& text)
     field->ChangeValue(wxString::FromUTF8(utf8::FromLegacy(text)));
 }
 
+std::string TfrmGalmer::SellerId() const
+{
+    return Text(edtEbayStoreName);
+}
+
+void TfrmGalmer::WriteCapturedFields(const std::string& title, const std::string& subtitle,
+                                     const std::string& picture)
+{
+    SetText(edtOverdTitle, title);
+    SetText(edtOverdSbtle, subtitle);
+    SetText(edtPicURL, picture);
+}
+
 void TfrmGalmer::FindControls()
 {
     auto edit = [this](const char* name) { return XRCCTRL(*this, name, wxTextCtrl); };
@@ -238,10 +251,11 @@ void TfrmGalmer::LoadSessionFields()
 void TfrmGalmer::SaveSessionFields()
 {
     session_ = std::make_unique<SessionFile>(kSessionPath);
-    session_->WriteString(kSection, "1", "test");
-    for (const SavedField& field : kSavedFields)
-        session_->WriteString(kSection, field.key, Text(this->*field.control));
-    session_->WriteString(kSection, "cbAddMaxWindow", cbAddMaxWindow->GetValue() ? "1" : "0");
+    // One write for all keys, so that a save cut short leaves no mix of old and new.
+    std::vector<std::pair<std::string, std::string>> keys{{"1", "test"}};
+    for (const SavedField& field : kSavedFields) keys.emplace_back(field.key, Text(this->*field.control));
+    keys.emplace_back("cbAddMaxWindow", cbAddMaxWindow->GetValue() ? "1" : "0");
+    session_->WriteStrings(kSection, keys);
 }
 
 void TfrmGalmer::FormShow()
@@ -272,13 +286,14 @@ void TfrmGalmer::SetScriptLines(std::vector<std::string> lines)
     mScript->ChangeValue(wxString::FromUTF8(utf8::FromLegacy(MemoValue(scriptLines_))));
 }
 
-void TfrmGalmer::WritePreviewFile() const
+std::string TfrmGalmer::WritePreviewFile() const
 {
     const std::string path = CurrentDirectoryFile("previewWin.htm");
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     const std::string text = ScriptText();
     if (!out || !out.write(text.data(), static_cast<std::streamsize>(text.size())) || !out.flush())
         throw QuilletError("Cannot create file " + path);
+    return path;
 }
 
 void TfrmGalmer::Process1Click()
@@ -302,8 +317,8 @@ void TfrmGalmer::Process1Click()
     SetScriptLines(FinishScript(filled, cbAddMaxWindow->GetValue() && StyleTakesWindowMax(galleryStyle)));
     // The buyers' view follows the script even when the preview file cannot be written.
     if (buyersView_ && buyersView_->IsShown()) buyersView_->ShowScript(ScriptText());
-    WritePreviewFile();
-    WebTools.NavigateTo(broPrev, CurrentDirectoryFile("previewWin.htm"));
+    const std::string preview = WritePreviewFile();
+    WebTools.NavigateTo(broPrev, preview);
 }
 
 ScriptFields TfrmGalmer::CurrentFields() const
@@ -454,7 +469,10 @@ void TfrmGalmer::OnCharHook(wxKeyEvent& event)
         if (event.GetModifiers() == shortcut.modifiers && event.GetKeyCode() == shortcut.key) {
             wxCommandEvent command(wxEVT_MENU, XRCID(shortcut.item));
             command.SetEventObject(this);
-            ProcessWindowEvent(command);
+            // The key is used up however the command ends: an error escaping
+            // here would leave it unhandled, and the menu accelerator and the
+            // field would run the command again.
+            RunGuarded([&] { ProcessWindowEvent(command); });
             return;
         }
     }

@@ -3,6 +3,7 @@
 // and the menu. Built from its window description; the text rules it applies
 // live in the core (session file, templates, script generation).
 #include "app/Hosts.h"
+#include "capture/CaptureHost.h"
 #include "gallery/ScriptGeneration.h"
 #include "gallery/SessionFile.h"
 
@@ -25,7 +26,7 @@ class TfrmCullWin;
 class Tinfobox;
 class TfrmBuyersView;
 
-class TfrmGalmer : public wxFrame {
+class TfrmGalmer : public wxFrame, public CaptureHost {
 public:
     TfrmGalmer();
 
@@ -37,7 +38,14 @@ public:
     std::string cullMode;
     std::string galleryStyle = "5";
 
-    const Hosts& HostsInUse() const { return hosts_; }
+    const Hosts& HostsInUse() const override { return hosts_; }
+
+    // What the capture window reads and writes.
+    std::string CaptureMode() const override { return cullMode; }
+    std::string FeaturedLink() const override { return featuredLink; }
+    std::string SellerId() const override;
+    void WriteCapturedFields(const std::string& title, const std::string& subtitle,
+                             const std::string& picture) override;
 
     // A field's text as UTF-8, and setting it.
     static std::string Text(const wxTextCtrl* field);
@@ -111,7 +119,7 @@ private:
     void FillTemplateMemos();
     void LoadSessionFields();
     void SetScriptLines(std::vector<std::string> lines);
-    void WritePreviewFile() const;
+    std::string WritePreviewFile() const;  // the file's path
     ScriptFields CurrentFields() const;
     void FormClose(wxCloseEvent& event);
     void OnCharHook(wxKeyEvent& event);

@@ -4,10 +4,12 @@
 #include "app/Utf8Text.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -239,10 +241,21 @@ private:
     int fd_;
 };
 
-// The whole file, or nothing when it cannot be read.
+// No session comes near this size; a larger file is not read into memory.
+constexpr off_t kMaxFileBytes = 64 << 20;
+
+bool IsReadableSize(const struct stat& info) { return S_ISREG(info.st_mode) && info.st_size <= kMaxFileBytes; }
+
+// The whole file, or nothing when it cannot be read. Only a regular file of a
+// sane size is read: a FIFO would block the open or the read for good and a
+// device such as /dev/zero never ends, so these read as missing. The file is
+// checked before it is opened (opening some devices has effects of its own)
+// and again once open, in case it was swapped in between.
 std::optional<std::string> ReadWholeFile(const std::string& path) {
-    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (file.Get() < 0) return std::nullopt;
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 || !IsReadableSize(info)) return std::nullopt;
+    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (file.Get() < 0 || ::fstat(file.Get(), &info) != 0 || !IsReadableSize(info)) return std::nullopt;
     std::string content;
     char buffer[65536];
     for (;;) {
@@ -253,6 +266,7 @@ std::optional<std::string> ReadWholeFile(const std::string& path) {
             return std::nullopt;
         }
         content.append(buffer, static_cast<std::size_t>(n));
+        if (content.size() > static_cast<std::size_t>(kMaxFileBytes)) return std::nullopt;  // it grew meanwhile
     }
 }
 
@@ -286,10 +300,14 @@ std::filesystem::path DirectoryOf(const std::filesystem::path& file) {
     return parent.empty() ? std::filesystem::path(".") : parent;
 }
 
+// Temporary files are named ".<name>.<process id>.<random>.tmp", so that a
+// leftover one can be told apart and its owner found.
+std::string TempPrefix(const std::filesystem::path& target) { return "." + target.filename().string() + "."; }
+
 // A new, empty file beside `target` under a name nobody else uses.
 std::optional<std::pair<std::filesystem::path, int>> CreateTempBeside(const std::filesystem::path& target) {
     static std::mt19937_64 random{std::random_device{}()};
-    const auto prefix = "." + target.filename().string() + ".";
+    const auto prefix = TempPrefix(target) + std::to_string(::getpid()) + ".";
     for (int attempt = 0; attempt < 100; ++attempt) {
         const auto name = DirectoryOf(target) / (prefix + std::to_string(random() % 1000000000) + ".tmp");
         const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
@@ -297,6 +315,59 @@ std::optional<std::pair<std::filesystem::path, int>> CreateTempBeside(const std:
         if (errno != EEXIST) return std::nullopt;
     }
     return std::nullopt;
+}
+
+bool AllDigits(std::string_view text) {
+    return !text.empty() && text.size() <= 18 && text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// A temporary file of ours, by its name: "<prefix><pid>.<random>.tmp", or
+// "<prefix><random>.tmp" as earlier versions made it.
+struct TempName {
+    std::optional<long long> owner;  // the process that made it
+};
+
+std::optional<TempName> ParseTempName(std::string_view name, std::string_view prefix) {
+    if (!name.starts_with(prefix) || !name.ends_with(".tmp")) return std::nullopt;
+    name.remove_prefix(prefix.size());
+    name.remove_suffix(4);
+    const auto dot = name.find('.');
+    if (dot == std::string_view::npos) return AllDigits(name) ? std::optional(TempName{}) : std::nullopt;
+    const auto owner = name.substr(0, dot);
+    if (!AllDigits(owner) || !AllDigits(name.substr(dot + 1))) return std::nullopt;
+    return TempName{std::stoll(std::string(owner))};
+}
+
+bool ProcessEnded(long long pid) {
+    return pid > 0 && pid <= INT32_MAX && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+}
+
+// A save replaces its file within moments; a temporary file older than this
+// belongs to no running save, whatever process it names (numbers are reused).
+constexpr auto kAbandonedAfter = std::chrono::minutes(5);
+
+// Whether `entry` is a temporary file of ours that no running save can still
+// own: its process has ended, or it is too old for any save.
+bool IsAbandonedTemp(const std::filesystem::directory_entry& entry, std::string_view prefix) {
+    const auto temp = ParseTempName(entry.path().filename().string(), prefix);
+    if (!temp) return false;
+    std::error_code error;
+    if (entry.is_symlink(error) || !entry.is_regular_file(error)) return false;
+    const auto modified = entry.last_write_time(error);
+    if (error) return false;
+    if (std::filesystem::file_time_type::clock::now() - modified > kAbandonedAfter) return true;
+    return temp->owner && ProcessEnded(*temp->owner);
+}
+
+// Removes what saves that were cut short (killed, power lost) left behind.
+void RemoveAbandonedTemps(const std::filesystem::path& target) {
+    const std::string prefix = TempPrefix(target);
+    std::error_code error;
+    std::filesystem::directory_iterator entries(DirectoryOf(target), error);
+    if (error) return;
+    for (const auto& entry : entries) {
+        if (IsAbandonedTemp(entry, prefix)) std::filesystem::remove(entry.path(), error);  // best effort
+    }
 }
 
 void SyncDirectory(const std::filesystem::path& dir) {
@@ -363,6 +434,11 @@ int SessionFile::ReadInteger(const std::string& section, const std::string& key,
 }
 
 void SessionFile::WriteString(const std::string& section, const std::string& key, const std::string& value) {
+    WriteStrings(section, {{key, value}});
+}
+
+void SessionFile::WriteStrings(const std::string& section,
+                               const std::vector<std::pair<std::string, std::string>>& values) {
     const auto refuse = [this] { throw QuilletError("Unable to write to " + path_); };
 
     const auto target = ResolveTarget(path_);
@@ -382,7 +458,12 @@ void SessionFile::WriteString(const std::string& section, const std::string& key
     std::optional<std::string> content = exists ? ReadWholeFile(target->string()) : std::string();
     if (!content) refuse();
 
+    // Every key goes into the one new file: a save is all or nothing.
     Document doc = Document::Parse(*content);
-    SetValue(doc, section, key, ValueAsStored(value));
-    if (!ReplaceFile(*target, exists ? &original : nullptr, doc.Serialize())) refuse();
+    for (const auto& [key, value] : values) SetValue(doc, section, key, ValueAsStored(value));
+    const std::string replacement = doc.Serialize();
+    // A file too large to be read back would lose every field at the next start.
+    if (replacement.size() > static_cast<std::size_t>(kMaxFileBytes)) refuse();
+    RemoveAbandonedTemps(*target);
+    if (!ReplaceFile(*target, exists ? &original : nullptr, replacement)) refuse();
 }

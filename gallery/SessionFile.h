@@ -6,8 +6,13 @@
 // other line as it was. Files with CR LF line ends read the same.
 //
 // Every write replaces the file as a whole (temporary file, flush, rename), so
-// an interrupted or failed write never leaves a truncated file behind.
+// an interrupted or failed write never leaves a truncated file behind; a
+// temporary file that an interrupted write left is removed by a later one.
+// Only a regular file is read or written: anything else (a FIFO, a device, a
+// directory) reads as a missing file and refuses writes.
 #include <string>
+#include <utility>
+#include <vector>
 
 class SessionFile {
 public:
@@ -32,8 +37,13 @@ public:
     // either end, or enclosed in a pair of quotes, is stored in double quotes;
     // each CR and LF is stored as a blank, since a line break cannot be stored.
     // Throws QuilletError("Unable to write to <path>") when the write is refused
-    // (read-only file or directory, disk full, ...). The file is then unchanged.
+    // (read-only file or directory, disk full, no regular file, a file that
+    // would be too large to read back, ...). The file is then unchanged.
     void WriteString(const std::string& section, const std::string& key, const std::string& value);
+    // Writes the keys in their order, giving the very bytes that as many
+    // WriteString calls would give, but in one replace of the file: all of
+    // them are written or, when the write is refused, none.
+    void WriteStrings(const std::string& section, const std::vector<std::pair<std::string, std::string>>& values);
 
 private:
     std::string path_;

@@ -90,6 +90,21 @@ protected:
     std::filesystem::path old_, root_;
 };
 
+// The current directory removed from under the process: no path can name it,
+// so a file in it is only its name (creating it fails there), never one in "/".
+TEST_F(StartPageTest, ADeletedCurrentDirectoryIsNeverTakenForTheRoot)
+{
+    std::filesystem::current_path(root_ / "work");
+    std::filesystem::remove_all(root_ / "work");
+    EXPECT_EQ(CurrentDirectoryFile("previewWin.htm"), "previewWin.htm");
+    EXPECT_FALSE(std::ofstream(CurrentDirectoryFile("previewWin.htm")));
+
+    const std::string program = (root_ / "usr" / "bin" / "quillet").string();
+    EXPECT_EQ(StartPagePath(program), "") << "nothing to show: a blank page";
+    Touch(root_ / "usr" / "share" / "quillet" / "startup.htm");
+    EXPECT_EQ(StartPagePath(program), (root_ / "usr" / "share" / "quillet" / "startup.htm").string());
+}
+
 TEST_F(StartPageTest, PrefersTheCurrentDirectoryThenTheShippedCopies)
 {
     const std::string program = (root_ / "usr" / "bin" / "quillet").string();

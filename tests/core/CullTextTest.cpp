@@ -259,9 +259,9 @@ TEST(CullExtractPicURL, FindsTheAddressAfterTheEmailLink)
          "http://a.test/p.jpg"},
         {"non-ASCII characters stay", kEmailLink + "<img title=\"\" src=\"http://a.test/café_ß.jpg\" >",
          "http://a.test/café_ß.jpg"},
-        {"quote and > run on to the next quote and space",
+        {"the address ends at its closing quote, whatever follows",
          kEmailLink + "<img title=\"\" src=\"http://a.test/p.jpg\"></td><td class=\"x\" width=\"5\">",
-         "http://a.test/p.jpg\"></td><td class=\"x"},
+         "http://a.test/p.jpg"},
         {"scheme in capitals is not matched",
          kEmailLink + "<img title=\"\" src=\"HTTP://A.TEST/P.JPG\" width=\"80\">", kFallback},
         {"link in other letter case is not found",
@@ -286,41 +286,56 @@ TEST(CullExtractPicURL, FollowsTheRulesWhenMarkersAreMissing)
         {"no http:// after the link", kEmailLink + " no pictures\" here", kFallback},
         {"no markers, page starts with http in some case", "hTTp-like text\" and more", "hTTp-like text"},
         {"no markers, page starts otherwise", "<html><body>Nothing\" here</body></html>", kFallback},
-        {"no quote and space", kEmailLink + "<img title=\"\" src=\"http://a.test/p.jpg\">", kFallback},
+        {"no quote, < or > after the address", kEmailLink + "<img title=\"\" src=http://a.test/p.jpg", kFallback},
         {"empty page", "", kFallback},
+    };
+    for (const auto& c : cases) ExpectPicture(c);
+}
+
+TEST(CullExtractPicURL, TheAddressEndsAtItsFirstQuoteOrMarkup)
+{
+    // Whatever the page puts behind the address must not reach the script's SRC="...".
+    const std::string image = kEmailLink + "<img title=\"\" src=\"http://a.test/p.jpg";
+    const PictureCase cases[] = {
+        {"an event handler behind a quote", image + "\"onerror=\"alert(1)\" alt=\"\">", "http://a.test/p.jpg"},
+        {"markup behind the address", image + "<script>alert(1)</script>\" >", "http://a.test/p.jpg"},
+        {"a tag end behind the address", image + "><svg onload=alert(1)>\" >", "http://a.test/p.jpg"},
+        {"a clean address with a query", image + "?w=80&amp;h=60\" alt=\"\">", "http://a.test/p.jpg?w=80&amp;h=60"},
+        {"blanks inside an unquoted address stay", kEmailLink + "<img title=\"\" src=http://a.test/p q.jpg>",
+         "http://a.test/p q.jpg"},
     };
     for (const auto& c : cases) ExpectPicture(c);
 }
 
 TEST(CullExtractPicURL, WindowsCountCharacters)
 {
-    // The image tag below has its quote and space at characters 39 and 40.
+    // The image tag below has the quote that ends its address at character 39.
     const std::string tag = "<img title=\"\" src=\"http://a.test/p.jpg\" >";
     const std::string found = "http://a.test/p.jpg";
 
     // No email link: the first 10000 characters of the page.
     const auto noLink = [&](int n) { return Repeat("é", n) + tag; };
-    ExpectPicture({"page: space is character 10000", noLink(9960), found});
-    ExpectPicture({"page: space is character 10001", noLink(9961), kFallback});
+    ExpectPicture({"page: quote is character 10000", noLink(9961), found});
+    ExpectPicture({"page: quote is character 10001", noLink(9962), kFallback});
 
     // From the email marker ">Email to a friend</a>" (22 characters here).
     const auto afterLink = [&](int n) { return "<a" + std::string(">Email to a friend</a>") + Repeat("é", n) + tag; };
-    ExpectPicture({"link: space is character 10000", afterLink(9938), found});
-    ExpectPicture({"link: space is character 10001", afterLink(9939), kFallback});
+    ExpectPicture({"link: quote is character 10000", afterLink(9939), found});
+    ExpectPicture({"link: quote is character 10001", afterLink(9940), kFallback});
 
     // From the image tag, 1000 characters: "<img title=\"\"" is 13 characters.
     const auto afterImage = [&](int n) {
         return kEmailLink + "<img title=\"\"" + Repeat("é", n) + " src=\"http://a.test/p.jpg\" >";
     };
-    ExpectPicture({"image: space is character 1000", afterImage(960), found});
-    ExpectPicture({"image: space is character 1001", afterImage(961), kFallback});
+    ExpectPicture({"image: quote is character 1000", afterImage(961), found});
+    ExpectPicture({"image: quote is character 1001", afterImage(962), kFallback});
 
     // No image tag: 1000 characters from the email marker.
     const auto noImage = [&](int n) {
         return "<a>Email to a friend</a>" + Repeat("é", n) + "<img src=\"http://a.test/q.jpg\" alt=\"\">";
     };
-    ExpectPicture({"no image: space is character 1000", noImage(947), "http://a.test/q.jpg"});
-    ExpectPicture({"no image: space is character 1001", noImage(948), kFallback});
+    ExpectPicture({"no image: quote is character 1000", noImage(948), "http://a.test/q.jpg"});
+    ExpectPicture({"no image: quote is character 1001", noImage(949), kFallback});
 }
 
 // ---------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -18,6 +19,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <random>
 #include <set>
 #include <string>
@@ -116,10 +118,61 @@ void SaveAll(SessionFile& file, const FieldValues& values, bool maxWindow,
     afterWrite();
 }
 
+// A full save as one write: the same keys in the same order.
+std::vector<std::pair<std::string, std::string>> SaveBatch(const FieldValues& values, bool maxWindow) {
+    std::vector<std::pair<std::string, std::string>> batch{{"1", "test"}};
+    for (std::size_t i = 0; i < kTextFields.size(); ++i) batch.emplace_back(kTextFields[i].key, values[i]);
+    batch.emplace_back("cbAddMaxWindow", maxWindow ? "1" : "0");
+    return batch;
+}
+
 FieldValues DefaultValues() {
     FieldValues values;
     for (std::size_t i = 0; i < kTextFields.size(); ++i) values[i] = kTextFields[i].defaultText;
     return values;
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
+// Runs `check` in a child process and gives it `limit` to finish: true when it
+// finished in time and held. A check that would hang or eat memory without end
+// ends with the child, not with the test run.
+bool HoldsWithin(std::chrono::milliseconds limit, const std::function<bool()>& check) {
+    const pid_t child = ::fork();
+    if (child < 0) return false;
+    if (child == 0) {
+        if (!kAddressSanitizer) {  // the sanitizer reserves far more address space
+            const rlimit memory{512u << 20, 512u << 20};
+            ::setrlimit(RLIMIT_AS, &memory);
+        }
+        bool held = false;
+        try {
+            held = check();
+        } catch (...) {
+        }
+        ::_exit(held ? 0 : 1);
+    }
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    int status = 0;
+    while (::waitpid(child, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, &status, 0);
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 class SessionFileTest : public ::testing::Test {
@@ -432,6 +485,68 @@ TEST_F(SessionFileTest, DirectoryInPlaceOfTheFileReadsDefaultsAndRefusesWrites) 
     EXPECT_EQ(dir_.Entries(), std::set<std::string>{"ses2.ini"});
 }
 
+// A session file that is no regular file is read as missing, at once and
+// without reading from it, and a save to it is refused; the thing stays as it was.
+TEST_F(SessionFileTest, SpecialFilesReadAsMissingAndRefuseSaves) {
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> make;
+        std::function<bool(const fs::path&)> unchanged;
+    };
+    const std::vector<Case> cases{
+        {"FIFO", [](const fs::path& ini) { ASSERT_EQ(::mkfifo(ini.c_str(), 0644), 0); },
+         [](const fs::path& ini) { return fs::is_fifo(fs::symlink_status(ini)); }},
+        {"link to /dev/zero", [](const fs::path& ini) { fs::create_symlink("/dev/zero", ini); },
+         [](const fs::path& ini) { return fs::is_symlink(ini) && fs::read_symlink(ini) == "/dev/zero"; }},
+        {"link to a FIFO", [](const fs::path& ini) {
+             ASSERT_EQ(::mkfifo((ini.parent_path() / "pipe").c_str(), 0644), 0);
+             fs::create_symlink("pipe", ini);
+         },
+         [](const fs::path& ini) { return fs::is_symlink(ini) && fs::is_fifo(ini); }},
+        {"link to /dev/null", [](const fs::path& ini) { fs::create_symlink("/dev/null", ini); },
+         [](const fs::path& ini) { return fs::is_symlink(ini) && fs::read_symlink(ini) == "/dev/null"; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& entry : fs::directory_iterator(dir_.Path())) fs::remove(entry.path());
+        c.make(Ini());
+        const auto entries = dir_.Entries();
+        EXPECT_TRUE(HoldsWithin(std::chrono::seconds(3), [&] {
+            SessionFile file = File();
+            const bool defaults = file.ReadString("1", "edtFtrdItmNmbr", "Enter eBay Item Number") ==
+                                      "Enter eBay Item Number" &&
+                                  file.ReadInteger("1", "cbAddMaxWindow", 0) == 0 &&
+                                  LoadHosts(file).item == Hosts{}.item;
+            const auto refused = [&](const std::function<void()>& write) {
+                try {
+                    write();
+                } catch (const QuilletError& error) {
+                    return std::string(error.what()) == UnableToWrite();
+                }
+                return false;
+            };
+            return defaults && refused([&] { file.WriteString("1", "k", "v"); }) &&
+                   refused([&] { file.WriteStrings("1", {{"1", "test"}, {"k", "v"}}); });
+        })) << "not read as missing at once, or the save was not refused";
+        EXPECT_TRUE(c.unchanged(Ini()));
+        EXPECT_EQ(dir_.Entries(), entries);
+    }
+}
+
+// A regular file too large for any session is not read into memory either; a
+// save is refused so that the file is not lost.
+TEST_F(SessionFileTest, FileBeyondTheSizeBoundReadsAsMissingAndRefusesSaves) {
+    UseContent("[1]\nedtFtrdItmNmbr=110011\n");
+    ASSERT_EQ(::truncate(Ini().c_str(), 2ll << 30), 0);  // sparse: takes no disk space
+    SessionFile file = File();
+    EXPECT_TRUE(HoldsWithin(std::chrono::seconds(10), [&] {
+        return file.ReadString("1", "edtFtrdItmNmbr", "default") == "default";
+    }));
+    EXPECT_THROW(file.WriteStrings("1", {{"edtFtrdItmNmbr", "220022"}}), QuilletError);
+    EXPECT_EQ(fs::file_size(Ini()), 2ull << 30);
+    EXPECT_EQ(dir_.Entries(), std::set<std::string>{"ses2.ini"});
+}
+
 TEST_F(SessionFileTest, WriteKeepsPermissionBitsAndSymbolicLinks) {
     UseContent("[1]\nk=old\n");
     ::chmod(Ini().c_str(), 0640);
@@ -496,39 +611,133 @@ TEST_F(SessionFileTest, SaveStoppedByFullDiskKeepsEarlierKeysAndACompleteFile) {
     EXPECT_EQ(dir_.Entries(), std::set<std::string>{"ses2.ini"});
 }
 
-// A save killed at any moment leaves either the old or the new complete file.
-TEST_F(SessionFileTest, KilledWriterNeverLeavesAPartialFile) {
+// One batch write leaves the very bytes that its keys written one after the
+// other leave, whatever the file held before.
+TEST_F(SessionFileTest, BatchWriteGivesTheBytesOfOneWriteAfterAnother) {
+    FieldValues typed;
+    for (std::size_t i = 0; i < typed.size(); ++i) typed[i] = "value " + std::to_string(i);
+    typed[2] = "  Spaced  ";
+    typed[3] = "two\r\nlines\n";
+    typed[4] = "";
+    typed[5] = Repeat("\xE2\x82\xAC", 2100);
+    typed[6] = "\"quoted\"";
+    struct Case {
+        const char* name;
+        std::optional<std::string> before;  // nothing: no file
+        std::vector<std::pair<std::string, std::string>> batch;
+    };
+    const std::vector<Case> cases{
+        {"first save", std::nullopt, SaveBatch(DefaultValues(), false)},
+        {"kept lines and sections", Fixture("kept.ini"), SaveBatch(typed, true)},
+        {"CR LF file", Fixture("windows.ini"), SaveBatch(typed, false)},
+        {"byte order mark, no final line end", "\xEF\xBB\xBF[1]\nedtFeat4Txt=x", SaveBatch(typed, false)},
+        {"section elsewhere, key without equals", "[2]\nk=1\n[1]\nedtOverdTitle\n\n; end\n", SaveBatch(typed, true)},
+        {"a key twice in the batch", "[1]\nA=0\n", {{"A", "1"}, {"B", "2"}, {"a", "3"}}},
+        {"empty batch", "[1]\nA=0", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto start = [&] {
+            std::error_code ignored;
+            fs::remove(Ini(), ignored);
+            if (c.before) UseContent(*c.before);
+        };
+        start();
+        SessionFile file = File();
+        for (const auto& [key, value] : c.batch) file.WriteString("1", key, value);
+        const std::optional<std::string> oneByOne = fs::exists(Ini()) ? std::optional(Content()) : std::nullopt;
+
+        start();
+        file.WriteStrings("1", c.batch);
+        EXPECT_EQ(fs::exists(Ini()) ? std::optional(Content()) : std::nullopt, oneByOne);
+        EXPECT_EQ(dir_.Entries().size(), fs::exists(Ini()) ? 1u : 0u) << "no temporary file left";
+    }
+}
+
+TEST_F(SessionFileTest, RefusedBatchWriteChangesNothing) {
+    FieldValues values;
+    for (std::size_t i = 0; i < values.size(); ++i) values[i] = "value " + std::to_string(i) + Repeat("x", 30);
+    struct Case {
+        const char* name;
+        std::function<void()> refuse;
+        std::function<void()> allow;
+    };
+    std::optional<FileSizeLimit> limit;
+    const std::vector<Case> cases{
+        {"read-only file", [&] { ::chmod(Ini().c_str(), 0444); }, [&] { ::chmod(Ini().c_str(), 0644); }},
+        {"read-only directory", [&] { ::chmod(dir_.Path().c_str(), 0555); },
+         [&] { ::chmod(dir_.Path().c_str(), 0700); }},
+        {"disk full half-way", [&] { limit.emplace(Fixture("kept.ini").size() + 200); }, [&] { limit.reset(); }},
+        {"too large to be read back", [&] { values[1] = Repeat("x", 65 << 20); }, [&] { values[1] = "short"; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UseFixture("kept.ini");
+        ::chmod(Ini().c_str(), 0644);
+        const std::string before = Content();
+        c.refuse();
+        try {
+            File().WriteStrings("1", SaveBatch(values, true));
+            ADD_FAILURE() << "no error";
+        } catch (const QuilletError& error) {
+            EXPECT_EQ(std::string(error.what()), UnableToWrite());
+        }
+        c.allow();
+        EXPECT_EQ(Content(), before) << "a refused save writes no key";
+        EXPECT_EQ(dir_.Entries(), std::set<std::string>{"ses2.ini"});
+    }
+}
+
+// The temporary files of saves, by the name they are made under.
+std::set<std::string> TempFiles(const TempDir& dir) {
+    std::set<std::string> temps;
+    for (const std::string& name : dir.Entries())
+        if (name.starts_with(".ses2.ini.") && name.ends_with(".tmp")) temps.insert(name);
+    return temps;
+}
+
+// A whole save killed at any moment leaves either the old or the new complete
+// file, never some keys of each; a temporary file it leaves behind is removed
+// by the next save.
+TEST_F(SessionFileTest, KilledSaveLeavesAllOldOrAllNewAndNextSaveClearsItsLeftover) {
     UseFixture("kept.ini");
     const std::string original = Content();
-    const std::string bigA = Repeat("A", 256 * 1024);
-    const std::string bigB = Repeat("B", 256 * 1024);
+    const auto valuesOf = [](char mark) {
+        FieldValues values;
+        for (std::size_t i = 0; i < values.size(); ++i)
+            values[i] = std::string(1, mark) + std::to_string(i) + Repeat(std::string(1, mark), 20 * 1024);
+        return values;
+    };
+    const FieldValues a = valuesOf('A'), b = valuesOf('B');
 
-    // The two complete files that the writer can produce, made elsewhere.
-    const auto completeWith = [&](const std::string& value) {
+    // The complete files that the writer can produce, made elsewhere.
+    const auto completeWith = [&](const FieldValues& values, bool maxWindow) {
         TempDir scratch;
         const fs::path path = scratch.Path() / "ses2.ini";
         Spit(path, original);
-        SessionFile(path.string()).WriteString("1", "edtOverdTitle", value);
+        SessionFile(path.string()).WriteStrings("1", SaveBatch(values, maxWindow));
         return Slurp(path);
     };
-    const std::set<std::string> complete{original, completeWith(bigA), completeWith(bigB)};
+    const std::set<std::string> complete{original, completeWith(a, true), completeWith(b, false)};
     ASSERT_EQ(complete.size(), 3u);
 
     std::mt19937 random(12345);
     std::set<std::string> seen;
-    for (int round = 0; round < 20; ++round) {
+    std::size_t leftovers = 0;
+    for (int round = 0; round < 40; ++round) {
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
             try {
                 SessionFile file(Ini().string());
-                for (unsigned n = 0;; ++n) file.WriteString("1", "edtOverdTitle", n % 2 ? bigA : bigB);
+                for (unsigned n = 0;; ++n)
+                    file.WriteStrings("1", n % 2 ? SaveBatch(a, true) : SaveBatch(b, false));
             } catch (...) {
             }
             ::_exit(1);
         }
         if (round % 4 == 3) {
-            // Now and then wait until a write has got through, so that the
+            // Now and then wait until a save has got through, so that the
             // writer is sure to make progress even on a slow disk.
             const std::string before = Content();
             const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -542,11 +751,71 @@ TEST_F(SessionFileTest, KilledWriterNeverLeavesAPartialFile) {
         ASSERT_TRUE(WIFSIGNALED(status)) << "the writer stopped on its own";
 
         const std::string content = Content();
-        ASSERT_TRUE(complete.contains(content)) << "round " << round << ": partial file of " << content.size()
-                                                << " bytes";
+        ASSERT_TRUE(complete.contains(content)) << "round " << round << ": a mix or a partial file of "
+                                                << content.size() << " bytes";
         seen.insert(content);
+        for (const std::string& temp : TempFiles(dir_))
+            EXPECT_TRUE(temp.starts_with(".ses2.ini.")) << temp;
+        leftovers += TempFiles(dir_).size();
+
+        // The next save (here one that writes no key, so the file stays as
+        // it was) clears what the killed one left.
+        File().WriteStrings("1", {});
+        EXPECT_EQ(Content(), content);
+        EXPECT_EQ(dir_.Entries(), std::set<std::string>{"ses2.ini"}) << "round " << round;
     }
-    EXPECT_GE(seen.size(), 2u) << "the writer never got a write done";
+    EXPECT_GE(seen.size(), 2u) << "the writer never got a save done";
+    EXPECT_GE(leftovers, 1u) << "no save was ever killed half-way";
+}
+
+// Leftover temporary files: removed when no running save can own them (their
+// process is gone, or they are too old for any save), kept otherwise; files
+// that only look alike are never touched.
+TEST_F(SessionFileTest, SaveRemovesOnlyLeftoversThatNoRunningSaveOwns) {
+    // A process that is surely gone: a child that has ended and been waited for.
+    const pid_t gone = ::fork();
+    if (gone == 0) ::_exit(0);
+    ::waitpid(gone, nullptr, 0);
+    // A second instance, alive while the test runs.
+    const pid_t alive = ::fork();
+    if (alive == 0) {
+        ::pause();
+        ::_exit(0);
+    }
+    const std::string goneName = ".ses2.ini." + std::to_string(gone) + ".123.tmp";
+    const std::string aliveName = ".ses2.ini." + std::to_string(alive) + ".456.tmp";
+    const std::string ownName = ".ses2.ini." + std::to_string(::getpid()) + ".789.tmp";
+    struct Case {
+        std::string name;
+        int ageMinutes;
+        bool removed;
+    };
+    const std::vector<Case> cases{
+        {goneName, 0, true},
+        {aliveName, 0, false},               // a second instance in the middle of its save
+        {aliveName, 120, true},              // no save takes that long: its number was reused
+        {ownName, 0, false},
+        {".ses2.ini.987654321.tmp", 0, false},   // no process number: only age tells
+        {".ses2.ini.987654321.tmp", 120, true},
+        {".ses2.ini.bak", 120, false},
+        {".ses2.ini.12.x.tmp", 120, false},
+        {".other.ini." + std::to_string(gone) + ".1.tmp", 120, false},
+        {"ses2.ini." + std::to_string(gone) + ".1.tmp", 120, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name + " aged " + std::to_string(c.ageMinutes) + " min");
+        UseContent("[1]\nk=old\n");
+        Spit(dir_.Path() / c.name, "half a save");
+        const auto then = fs::file_time_type::clock::now() - std::chrono::minutes(c.ageMinutes);
+        fs::last_write_time(dir_.Path() / c.name, then);
+        File().WriteStrings("1", {{"k", "new"}});
+        EXPECT_EQ(Content(), "[1]\nk=new\n");
+        EXPECT_EQ(fs::exists(dir_.Path() / c.name), !c.removed);
+        std::error_code ignored;
+        fs::remove(dir_.Path() / c.name, ignored);
+    }
+    ::kill(alive, SIGKILL);
+    ::waitpid(alive, nullptr, 0);
 }
 
 }  // namespace

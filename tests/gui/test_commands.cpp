@@ -125,6 +125,26 @@ TEST_F(CommandsTest, AnUnwritablePreviewFileIsReportedAndThePreviewStays)
     EXPECT_EQ(main_->broPrev->DocumentText(), shown);  // the preview keeps its page
 }
 
+TEST_F(CommandsTest, ProcessInADeletedWorkingDirectoryWritesNoPreviewAnywhere)
+{
+    const std::filesystem::path atRoot = "/previewWin.htm";
+    std::error_code ignored;
+    std::filesystem::remove(atRoot, ignored);  // from a run of a program that wrote it there
+    std::filesystem::remove_all(dir_.Path());
+
+    for (void (TfrmGalmer::*command)() : {&TfrmGalmer::Update1Click, &TfrmGalmer::ChangeMiniGalleryStyle1Click}) {
+        try {
+            (main_->*command)();
+            ADD_FAILURE() << "no error";
+        } catch (const std::exception& error) {
+            EXPECT_EQ(std::string(error.what()), "Cannot create file previewWin.htm");
+        }
+        EXPECT_NE(main_->ScriptText().find("Related Item"), std::string::npos);  // the script is built
+        EXPECT_FALSE(std::filesystem::exists(atRoot));
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir_.Path()));
+}
+
 TEST_F(CommandsTest, AnErrorFromAKeyPressIsShownInAnErrorBoxAndTheWindowCarriesOn)
 {
     std::filesystem::create_directory(dir_.Path() / "previewWin.htm");
@@ -137,6 +157,77 @@ TEST_F(CommandsTest, AnErrorFromAKeyPressIsShownInAnErrorBoxAndTheWindowCarriesO
     std::filesystem::remove(dir_.Path() / "previewWin.htm");
     Press('U', wxMOD_CONTROL);  // the program goes on working
     EXPECT_TRUE(WaitUntil([&] { return dir_.Read("previewWin.htm").find("Brass lamp") != std::string::npos; }));
+}
+
+// A shortcut whose command ends in an error is one key press like any other:
+// the command runs once and its error shows once, not again through the menu
+// accelerator and the field that had the focus.
+TEST_F(CommandsTest, AShortcutWhoseCommandFailsRunsItOnceWithOneErrorBox)
+{
+    const std::string item = "/ws/eBayISAPI.dll?ViewItem&item=110022";
+    server_.Page(item, "<h1 class=\"itemTitle\">Lamp</h1><b>Sub</b></td><td align=\"x\">");
+    const auto listRequests = [&] {
+        return server_.Requests("/ws/search/SaleSearch?sasl=Enter eBay Store Name") +
+               server_.Requests("/ws/search/SaleSearch?sasl=Enter%20eBay%20Store%20Name");
+    };
+    const std::string preview = (dir_.Path() / "previewWin.htm").string();
+    // Read-only by its permission bits, which the session file heeds even for root.
+    const auto readOnly = std::filesystem::perms::owner_read | std::filesystem::perms::group_read;
+    const auto previewUnwritable = [&] { std::filesystem::create_directory(preview); };
+    const auto sessionUnwritable = [&] { std::filesystem::permissions(dir_.Path() / "ses2.ini", readOnly); };
+    int captures = 0;  // item page requests before the row's key press
+    const auto listShown = [&] {
+        main_->ShowListOfActiveZazozurs1Click();
+        WaitUntil([&] { return listRequests() == 1; });
+    };
+
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        int key;
+        int modifiers;
+        std::vector<std::string> boxes;  // the messages shown, in order
+        std::function<bool()> ranOnce;
+    };
+    const Case cases[] = {
+        {"Process, preview unwritable", previewUnwritable, 'P', wxMOD_CONTROL, {"Cannot create file " + preview},
+         [&] { return server_.Requests(item) == captures + 1; }},  // one capture
+        {"Style, preview unwritable", previewUnwritable, 'S', wxMOD_CONTROL, {"Cannot create file " + preview},
+         [&] { return main_->galleryStyle == "4"; }},
+        {"Save All Fields, session unwritable", sessionUnwritable, 'S', wxMOD_CONTROL | wxMOD_ALT,
+         {"Fields are saved for use in next session.", "Unable to write to ./ses2.ini"}, [] { return true; }},
+        {"Get Script, session unwritable", sessionUnwritable, 'G', wxMOD_CONTROL,
+         {"Script is now on Windows clipboard and can be pasted at end of your auction description.",
+          "Unable to write to ./ses2.ini"},
+         [] { return true; }},
+        {"Process, list on screen", listShown, 'P', wxMOD_CONTROL, {"Cannot make a visible window modal"},
+         [&] { return server_.Requests(item) == captures && listRequests() == 1; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.arrange();
+        const std::string before = dir_.Read("ses2.ini");
+        captures = server_.Requests(item);
+        {
+            MessageBoxes boxes;
+            Press(c.key, c.modifiers);
+            WaitUntil([&] { return boxes.Seen().size() >= c.boxes.size(); }, std::chrono::seconds(10));
+            PumpFor(std::chrono::milliseconds(500));  // time for any box too many
+            std::vector<std::string> shown;
+            for (const MessageBoxes::Shown& box : boxes.Seen()) shown.push_back(box.message.utf8_string());
+            EXPECT_EQ(shown, c.boxes);
+        }
+        EXPECT_TRUE(c.ranOnce());
+        EXPECT_EQ(dir_.Read("ses2.ini"), before);
+        EXPECT_EQ(TfrmGalmer::Text(main_->edtFtrdItmNmbr), "110022");  // the key never reached the field
+
+        // Undo the arrangement for the next row.
+        std::filesystem::remove(preview);
+        std::filesystem::permissions(dir_.Path() / "ses2.ini", std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+        wxGetApp().frmCullWin->Close();
+        main_->galleryStyle = "5";
+        PumpFor(std::chrono::milliseconds(100));
+    }
 }
 
 TEST_F(CommandsTest, WindowMaxTogglesTheBoxAndShowsAtTheNextProcess)

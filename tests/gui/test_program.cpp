@@ -4,10 +4,18 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <csignal>
 #include <cstdlib>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <atomic>
+#include <functional>
+#include <thread>
 
 namespace {
 
@@ -24,6 +32,48 @@ std::string Shell(const std::string& command)
     return out;
 }
 
+// A server on 127.0.0.1 that takes connections and never answers: a page that
+// never arrives.
+class SilentServer {
+public:
+    SilentServer()
+    {
+        listener_ = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        listen(listener_, 16);
+        socklen_t length = sizeof address;
+        getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+        port_ = ntohs(address.sin_port);
+        thread_ = std::thread([this] {
+            for (;;) {
+                const int connection = accept(listener_, nullptr, nullptr);
+                if (connection < 0) return;  // the listener was shut down
+                held_.push_back(connection);
+                ++connections_;
+            }
+        });
+    }
+    ~SilentServer()
+    {
+        shutdown(listener_, SHUT_RDWR);
+        thread_.join();
+        close(listener_);
+        for (int connection : held_) close(connection);
+    }
+    std::string Host() const { return "127.0.0.1:" + std::to_string(port_); }
+    int Connections() const { return connections_; }
+
+private:
+    int listener_ = -1;
+    int port_ = 0;
+    std::thread thread_;
+    std::vector<int> held_;
+    std::atomic<int> connections_{0};
+};
+
 class ProgramTest : public ::testing::Test {
 protected:
     void TearDown() override
@@ -36,17 +86,27 @@ protected:
 
     void Start()
     {
+        window_.clear();
         pid_ = fork();
         if (pid_ == 0) {
             execl(QUILLET_PROGRAM, QUILLET_PROGRAM, static_cast<char*>(nullptr));
             _exit(127);
         }
-        window_ = Shell("timeout 30 xdotool search --sync --onlyvisible --name '^Zazozur Quillet$' | head -n 1");
+        // xdotool gives up when a window it is looking at goes away meanwhile
+        // (the program's short-lived start-up windows): ask again then.
+        for (int attempt = 0; attempt < 5 && window_.empty(); ++attempt)
+            window_ = Shell("timeout 30 xdotool search --sync --onlyvisible --name '^Zazozur Quillet$' 2>/dev/null | head -n 1");
         ASSERT_FALSE(window_.empty()) << "the main window did not appear";
         Shell("xdotool windowfocus --sync " + window_);
     }
 
     void Keys(const std::string& keys) { Shell("xdotool key --delay 150 " + keys); }
+
+    // Waits until a window of the program with this caption is on screen.
+    bool WindowShown(const std::string& caption)
+    {
+        return !Shell("timeout 20 xdotool search --sync --onlyvisible --name '^" + caption + "$' | head -n 1").empty();
+    }
 
     // Waits for the program to end by itself; its exit status, or -1.
     int WaitForExit()
@@ -126,6 +186,76 @@ TEST_F(ProgramTest, TheMarketplaceGalleryFromItsShortcutReachesTheClipboardAndPa
     Keys("Return");  // closes the message box
     Keys("alt+f x");
     EXPECT_EQ(WaitForExit(), 0);
+}
+
+// A polite signal (a logout, a closed terminal, Ctrl+C, kill) ends the program
+// as the close box does: a modal window on screen is ended first, and the
+// fields, typed but not yet saved, are in the session file afterwards.
+TEST_F(ProgramTest, APoliteSignalEndsTheProgramWithTheFieldsSaved)
+{
+    SilentServer silent;
+    server_.Page("/galmer/customscript.htm", "<html><body>sponsor</body></html>");
+    struct Case {
+        const char* name;
+        int signal;
+        std::function<bool()> arrange;  // puts on screen what is there when the signal comes
+        bool saves = true;
+    };
+    const std::vector<Case> cases{
+        {"SIGTERM", SIGTERM, [] { return true; }},
+        {"SIGHUP", SIGHUP, [] { return true; }},
+        {"SIGINT", SIGINT, [] { return true; }},
+        {"SIGTERM, Save All Fields box up", SIGTERM,
+         [&] {
+             Keys("ctrl+alt+s");
+             return WindowShown("Information");
+         }},
+        {"SIGTERM, error box up", SIGTERM,
+         [&] {
+             std::filesystem::create_directory(dir_.Path() / "previewWin.htm");
+             Keys("ctrl+u");
+             return WindowShown("Error");
+         }},
+        {"SIGTERM, capture waiting for a page that never comes", SIGTERM,
+         [&] {
+             Keys("ctrl+p");
+             const bool asked = WaitUntil([&] { return silent.Connections() > 0; });
+             usleep(500 * 1000);
+             return asked;
+         }},
+        // The close's own error box is ended too: the program does not hang on it.
+        {"SIGTERM, save refused", SIGTERM,
+         [&] { return chmod((dir_.Path() / "ses2.ini").c_str(), 0444) == 0; }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(dir_.Path() / "previewWin.htm");
+        std::filesystem::remove(dir_.Path() / "ses2.ini");
+        dir_.Write("startup.htm", ReadFile(QUILLET_STARTUP_PAGE));
+        dir_.Write("ses2.ini", server_.HostsSection(silent.Host()) +
+                                   "[1]\nedtFtrdItmNmbr=110022\nedtFeat4Txt=More lamps\n");
+        Start();
+        ASSERT_FALSE(window_.empty());
+        Keys("End 7 7");  // typed, not yet saved
+        usleep(500 * 1000);  // the keys are sent; give the program time to take them
+        ASSERT_TRUE(c.arrange()) << "the window to end did not appear";
+
+        const std::string before = dir_.Read("ses2.ini");
+        kill(pid_, c.signal);
+        EXPECT_EQ(WaitForExit(), 0) << "the program did not end as the close box ends it";
+        const std::string saved = dir_.Read("ses2.ini");
+        if (!c.saves) {
+            EXPECT_EQ(saved, before);
+            TearDown();
+            continue;
+        }
+        EXPECT_EQ(saved.rfind(server_.HostsSection(silent.Host()) + "[1]\n", 0), 0u) << saved;
+        EXPECT_NE(saved.find("\n1=test\n"), std::string::npos) << saved;
+        EXPECT_NE(saved.find("edtFtrdItmNmbr=11002277\n"), std::string::npos) << saved;
+        EXPECT_NE(saved.find("edtFeat4Txt=More lamps\n"), std::string::npos) << saved;
+        EXPECT_NE(saved.find("cbAddMaxWindow=0\n"), std::string::npos) << saved;
+        TearDown();  // a program that did not end is killed before the next row
+    }
 }
 
 }  // namespace
