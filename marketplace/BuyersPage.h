@@ -13,6 +13,8 @@ namespace market {
 
 // What the page and both frames may load: pictures, style sheets and fonts
 // over https (and inline pictures), nothing over http, no script from anywhere.
+// Frames may go to https addresses only so that a link clicked inside one
+// reaches the view, which hands it to the user's browser (JudgeNavigation).
 inline constexpr std::string_view kBuyersViewPolicy =
     "default-src 'none'; img-src https: data:; style-src 'unsafe-inline' https:; font-src https:; frame-src https:";
 
