@@ -6,6 +6,7 @@
 #include "browser/CppWebBrowser.h"
 #include "browser/WebTools.h"
 #include "capture/Cullwindow.h"
+#include "gallery/BuyersView.h"
 #include "gallery/GalleryTemplates.h"
 #include "gallery/ScriptGeneration.h"
 #include "info/Infobox.h"
@@ -153,6 +154,7 @@ void TfrmGalmer::FindControls()
     btnList = button("btnList");
     btn1Gal = button("btn1Gal");
     btn4Grab = button("btn4Grab");
+    btnMarketplace = button("btnMarketplace");
     spdWebLnk = button("spdWebLnk");
 }
 
@@ -205,6 +207,8 @@ void TfrmGalmer::BindCommands()
     onMenu("ShowListOfActiveZazozurs1", &TfrmGalmer::ShowListOfActiveZazozurs1Click);
     onMenu("Update1", &TfrmGalmer::Update1Click);
     onMenu("ChangeMiniGalleryStyle1", &TfrmGalmer::ChangeMiniGalleryStyle1Click);
+    onMenu("MarketplaceGallery1", &TfrmGalmer::MarketplaceGallery1Click);
+    onMenu("PreviewAsBuyersSeeIt1", &TfrmGalmer::PreviewAsBuyersSeeIt1Click);
     onMenu("AddZazozurMax1", &TfrmGalmer::AddZazozurMax1Click);
     onMenu("GetScript1", &TfrmGalmer::GetScript1Click);
     onMenu("SaveAllFields1", &TfrmGalmer::SaveAllFields1Click);
@@ -215,6 +219,7 @@ void TfrmGalmer::BindCommands()
     onButton(btnList, &TfrmGalmer::ShowListOfActiveZazozurs1Click);
     onButton(btn1Gal, &TfrmGalmer::btn1GalClick);
     onButton(btn4Grab, &TfrmGalmer::btn4GrabClick);
+    onButton(btnMarketplace, &TfrmGalmer::btnMarketplaceClick);
 
     for (const WebLink& link : WebLinks()) {
         for (const char* item : link.menuItems)
@@ -298,9 +303,11 @@ void TfrmGalmer::Process1Click()
 {
     // The template of the style, with the featured link in it.
     SetScriptLines(TemplateLines(galleryStyle, hosts_.maker));
-    featuredLink = ItemViewAddress(hosts_.item, Text(edtFtrdItmNmbr));
+    const std::string featuredNumber = Text(edtFtrdItmNmbr);
+    featuredLink = ItemViewAddress(hosts_.item, featuredNumber);
     SetText(edtOverdLink, featuredLink);
-    const std::string begun = BeginScript(scriptLines_, featuredLink);
+    const std::string begun =
+        BeginScript(scriptLines_, GalleryLink(galleryStyle, featuredLink, featuredNumber, hosts_));
 
     // The capture may fill title, subtitle and picture from the item page.
     if (cullMode != "don'tCull") {
@@ -309,8 +316,10 @@ void TfrmGalmer::Process1Click()
     }
     cullMode = "getGalleryData";
 
-    const std::string filled = FillScript(begun, CurrentFields(), hosts_.item);
-    SetScriptLines(FinishScript(filled, cbAddMaxWindow->GetValue()));
+    const std::string filled = FillStyleScript(galleryStyle, begun, CurrentFields(), hosts_);
+    SetScriptLines(FinishScript(filled, cbAddMaxWindow->GetValue() && StyleTakesWindowMax(galleryStyle)));
+    // The buyers' view follows the script even when the preview file cannot be written.
+    if (buyersView_ && buyersView_->IsShown()) buyersView_->ShowScript(ScriptText());
     const std::string preview = WritePreviewFile();
     WebTools.NavigateTo(broPrev, preview);
 }
@@ -318,6 +327,7 @@ void TfrmGalmer::Process1Click()
 ScriptFields TfrmGalmer::CurrentFields() const
 {
     ScriptFields fields;
+    fields.edtFtrdItmNmbr = Text(edtFtrdItmNmbr);
     fields.edtOverdLink = Text(edtOverdLink);
     fields.edtOverdTitle = Text(edtOverdTitle);
     fields.edtOverdSbtle = Text(edtOverdSbtle);
@@ -366,6 +376,26 @@ void TfrmGalmer::btn4GrabClick()
 {
     galleryStyle = "5";
     ChangeMiniGalleryStyle1Click();
+}
+
+void TfrmGalmer::MarketplaceGallery1Click()
+{
+    galleryStyle = std::string(kStyleMarketplace);
+    cullMode = "don'tCull";
+    Process1Click();
+}
+
+void TfrmGalmer::btnMarketplaceClick()
+{
+    MarketplaceGallery1Click();
+}
+
+void TfrmGalmer::PreviewAsBuyersSeeIt1Click()
+{
+    if (!buyersView_) buyersView_ = new TfrmBuyersView(this);
+    buyersView_->ShowScript(ScriptText());
+    buyersView_->Show();
+    buyersView_->Raise();
 }
 
 void TfrmGalmer::AddZazozurMax1Click()
@@ -430,6 +460,8 @@ void TfrmGalmer::OnCharHook(wxKeyEvent& event)
         {wxMOD_CONTROL, 'L', "ShowListOfActiveZazozurs1"},
         {wxMOD_CONTROL, 'U', "Update1"},
         {wxMOD_CONTROL, 'S', "ChangeMiniGalleryStyle1"},
+        {wxMOD_CONTROL, 'M', "MarketplaceGallery1"},
+        {wxMOD_CONTROL, 'B', "PreviewAsBuyersSeeIt1"},
         {wxMOD_CONTROL | wxMOD_ALT, 'X', "AddZazozurMax1"},
         {wxMOD_CONTROL, 'G', "GetScript1"},
         {wxMOD_CONTROL | wxMOD_ALT, 'S', "SaveAllFields1"},

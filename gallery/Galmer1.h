@@ -24,6 +24,7 @@ class wxSizeEvent;
 class TCppWebBrowser;
 class TfrmCullWin;
 class Tinfobox;
+class TfrmBuyersView;
 
 class TfrmGalmer : public wxFrame, public CaptureHost {
 public:
@@ -61,6 +62,9 @@ public:
     void ChangeMiniGalleryStyle1Click();
     void btn1GalClick();
     void btn4GrabClick();
+    void btnMarketplaceClick();
+    void MarketplaceGallery1Click();
+    void PreviewAsBuyersSeeIt1Click();
     void AddZazozurMax1Click();
     void GetScript1Click();
     void SaveAllFields1Click();
@@ -70,6 +74,9 @@ public:
     // The script as Get Script copies it: every line followed by CR LF.
     std::string ScriptText() const;
     const std::vector<std::string>& ScriptLines() const { return scriptLines_; }
+
+    // The buyers' view window, made by its first showing; null until then.
+    TfrmBuyersView* BuyersView() const { return buyersView_; }
 
     // Controls, under their control names.
     wxStaticBox* gbPreviewWindow = nullptr;
@@ -101,6 +108,7 @@ public:
     wxButton* btnList = nullptr;
     wxButton* btn1Gal = nullptr;
     wxButton* btn4Grab = nullptr;
+    wxButton* btnMarketplace = nullptr;
     wxButton* spdWebLnk = nullptr;
 
 private:
@@ -125,4 +133,5 @@ private:
     wxRect adsClientArea_;  // the sponsor group box's client area
     TfrmCullWin* cullWin_ = nullptr;
     Tinfobox* infobox_ = nullptr;
+    TfrmBuyersView* buyersView_ = nullptr;
 };

@@ -3,6 +3,7 @@
 
 #include "TemplateTexts.h"
 #include "app/Utf8Text.h"
+#include "marketplace/DescriptionCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -136,8 +137,8 @@ TEST_P(TemplateLineCount, HasItsLines)
 }
 
 INSTANTIATE_TEST_SUITE_P(ScriptGeneration, TemplateLineCount,
-                         ::testing::Values(StyleCount{"5", 100}, StyleCount{"4", 89},
-                                           StyleCount{"", 0}, StyleCount{"3", 0},
+                         ::testing::Values(StyleCount{"5", 100}, StyleCount{"4", 89}, StyleCount{"6", 15},
+                                           StyleCount{"", 0}, StyleCount{"3", 0}, StyleCount{"6 ", 0},
                                            StyleCount{"5 ", 0}, StyleCount{"45", 0}));
 
 TEST(ScriptGeneration, HeaderAndLayerOpeningAreTheSameInBothStyles)
@@ -448,7 +449,7 @@ TEST(ScriptGeneration, FeaturedFieldsDoNotAffectFourGrab)
 
 TEST(ScriptGeneration, UnknownStyleGivesOnlyTheSnippetIfAsked)
 {
-    EXPECT_TRUE(GenerateScript("6", "1", LampFields(), false, TestHosts()).empty());
+    EXPECT_TRUE(GenerateScript("7", "1", LampFields(), false, TestHosts()).empty());
     EXPECT_EQ(GenerateScript("", "1", LampFields(), true, TestHosts()), WindowMaxLines());
 }
 
@@ -486,6 +487,217 @@ TEST(ScriptGeneration, MultiLineFieldValueSplitsIntoLines)
     const MemoLines lines = GenerateScript("5", "1", fields, false, TestHosts());
     EXPECT_EQ(lines.size(), 101u);
     EXPECT_EQ(Line(lines, 35), "Lines</FONT></A> ");
+}
+
+// ---------------------------------------------------------------------------
+// The marketplace gallery (style "6")
+
+TEST(MarketplaceGallery, ItemAddressTrimsBlanksOffTheNumber)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"250123456789", "https://www.ebay.com/itm/250123456789"},
+        {"  250123456789\t", "https://www.ebay.com/itm/250123456789"},
+        {"12 34", "https://www.ebay.com/itm/12 34"},  // only the ends are trimmed
+        {" \r\n", "https://www.ebay.com/itm/"},
+        {"", "https://www.ebay.com/itm/"},
+    };
+    for (const auto& [number, address] : cases)
+        EXPECT_EQ(MarketplaceItemAddress("www.ebay.com", number), address) << "[" << number << "]";
+}
+
+TEST(MarketplaceGallery, SecureAddressUpgradesOnlyPlainHttp)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"http://stores.ebay.com/lamp", "https://stores.ebay.com/lamp"},
+        {"HTTP://Stores.eBay.com/Lamp", "https://Stores.eBay.com/Lamp"},
+        {"  http://i.ebayimg.com/a.jpg ", "https://i.ebayimg.com/a.jpg"},
+        {"https://www.ebay.com/str/lamp", "https://www.ebay.com/str/lamp"},
+        {"http:/half", "http:/half"},
+        {"ftp://x/y", "ftp://x/y"},
+        {"Enter eBay Store Link", "Enter eBay Store Link"},
+        {"shop.example.com/http://x", "shop.example.com/http://x"},
+        {"", ""},
+    };
+    for (const auto& [given, written] : cases) EXPECT_EQ(SecureAddress(given), written) << "[" << given << "]";
+}
+
+TEST(MarketplaceGallery, TemplateHoldsTheSameTokensAndNoActiveOrObsoleteMarkup)
+{
+    const std::string six = JoinLines(TemplateLines("6", kMaker));
+    const std::vector<TokenCount> table = {
+        {"##GALLINK", 3, 0},      {"##GALIMAGE", 1, 0}, {"##GALTITLE", 1, 0},  {"##GALSUBTITLE", 1, 0},
+        {"##STORELINK", 1, 0},    {"#!STORELINKTEXT", 1, 0}, {"##RELTEXT1", 1, 0}, {"##RELTEXT2", 1, 0},
+        {"##RELTEXT3", 1, 0},     {"##RELTEXT4", 1, 0}, {"##REL1", 1, 0},      {"##REL2", 1, 0},
+        {"##REL3", 1, 0},         {"##REL4", 1, 0}};
+    for (const auto& row : table) EXPECT_EQ(CountNoCase(six, row.token), row.inFive) << row.token;
+    // Every link opens a new window.
+    EXPECT_EQ(CountNoCase(six, "<a "), 8u);
+    EXPECT_EQ(CountNoCase(six, "target=\"_blank\""), 8u);
+    for (const char* banned : {"<script", "<form", "<iframe", "<frame", "<embed", "<object", "<layer",
+                               "fixed", "sticky", "http:", "@MAKER@", "<font", "<style", "<link"})
+        EXPECT_EQ(CountNoCase(six, banned), 0u) << banned;
+    // The credit: plain text of at most ten words.
+    const std::string credit = "Mini gallery made with Zazozur Quillet";
+    EXPECT_NE(six.find(">" + credit + "</div>"), std::string::npos);
+}
+
+ScriptFields TypedWithBlanks()
+{
+    ScriptFields f;
+    f.edtOverdLink = "http://typed.example.com/never-used";
+    f.edtOverdTitle = "Brass &amp; copper lamp";
+    f.edtPicURL = "https://i.ebayimg.com/images/g/lamp/s-l500.jpg";
+    f.edtFtrdNmb1 = " 1001";
+    f.edtFtrdNmb2 = "1002 ";
+    f.edtFtrdNmb3 = "10 03";
+    f.edtFtrdNmb4 = "";
+    f.edtFeat4Txt = "More lamps";
+    f.edtEbayStoreLink = " HTTP://www.ebay.com/str/lampshop ";
+    f.edtStrLinkTxt = "Visit my store";
+    return f;
+}
+
+struct MarketplaceCase {
+    const char* name;
+    ScriptFields (*fields)();
+    const char* number;
+    const char* fixture;
+};
+
+class MarketplaceScript : public ::testing::TestWithParam<MarketplaceCase> {};
+
+// The window-maximise box is set in every case: the marketplace gallery never takes the snippet.
+TEST_P(MarketplaceScript, MatchesHandWrittenExpectation)
+{
+    const MarketplaceCase& c = GetParam();
+    const MemoLines lines = GenerateScript("6", c.number, c.fields(), true, TestHosts());
+    const std::string expected = ReadFile(std::string(QUILLET_FIXTURES) + "/scripts/" + c.fixture);
+    ASSERT_EQ(expected.find('\r'), std::string::npos) << "fixture must have LF line ends";
+    const MemoLines expectedLines = SplitLines(expected);
+    ASSERT_EQ(lines.size(), expectedLines.size());
+    for (std::size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i], expectedLines[i]) << "line " << i + 1;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    MarketplaceGallery, MarketplaceScript,
+    ::testing::Values(MarketplaceCase{"WithSubtitle", LampFields, kLampNumber, "style6_subtitle.txt"},
+                      MarketplaceCase{"TypedWithBlanksNoSubtitle", TypedWithBlanks, "  250123456789\t",
+                                      "style6_typed_blanks.txt"}),
+    [](const ::testing::TestParamInfo<MarketplaceCase>& info) { return std::string(info.param.name); });
+
+TEST(MarketplaceGallery, TheItemHostOfTheHostsSectionDoesNotMoveTheBuyersLinks)
+{
+    Hosts hosts = TestHosts();
+    hosts.item = "127.0.0.1:8080";
+    const std::string script = JoinLines(GenerateScript("6", "42", LampFields(), false, hosts));
+    EXPECT_EQ(script.find("127.0.0.1"), std::string::npos);
+    EXPECT_EQ(script.find("typed.example.com"), std::string::npos);
+    EXPECT_EQ(CountNoCase(script, "href=\"https://www.ebay.com/itm/42\""), 4u);  // picture, title, subtitle, bid
+    EXPECT_EQ(GalleryLink("6", "http://127.0.0.1:8080/x", " 42 ", hosts), "https://www.ebay.com/itm/42");
+    EXPECT_EQ(GalleryLink("5", "http://127.0.0.1:8080/x", " 42 ", hosts), "http://127.0.0.1:8080/x");
+}
+
+TEST(MarketplaceGallery, NoTokenRemainsAfterFilling)
+{
+    for (const bool withSubtitle : {true, false}) {
+        ScriptFields fields = LampFields();
+        if (!withSubtitle) fields.edtOverdSbtle.clear();
+        const std::string script = JoinLines(GenerateScript("6", kLampNumber, fields, true, TestHosts()));
+        for (const auto& token : kAllTokens) EXPECT_EQ(CountNoCase(script, token), 0u) << token;
+    }
+}
+
+TEST(MarketplaceGallery, TokensInFieldValuesAreFilledByLaterStepsAsInTheOtherStyles)
+{
+    ScriptFields fields = LampFields();
+    fields.edtOverdTitle = "Lamp ##rel1 / #!StoreLinkText / ##GalImage";
+    const std::string script = JoinLines(GenerateScript("6", "9", fields, false, TestHosts()));
+    EXPECT_NE(script.find(">Lamp https://www.ebay.com/itm/1001 / Lamp Shop / ##GalImage</a>"), std::string::npos);
+}
+
+// Fields as a seller on the marketplace fills them in today, and as a first run shows them.
+ScriptFields SellerFields()
+{
+    ScriptFields f;
+    f.edtOverdTitle = "Antique brass oil lamp with original glass chimney";
+    f.edtOverdSbtle = "Restored, working wick";
+    f.edtPicURL = "http://i.ebayimg.com/images/g/lamp/s-l500.jpg";
+    f.edtFtrdNmb1 = "250123456001";
+    f.edtFtrdNmb2 = " 250123456002 ";
+    f.edtFtrdNmb3 = "250123456003";
+    f.edtFtrdNmb4 = "250123456004";
+    f.edtFeat4Txt = "More lamps";
+    f.edtEbayStoreLink = "http://stores.ebay.com/lamp-shop";
+    f.edtStrLinkTxt = "Visit my store";
+    return f;
+}
+
+ScriptFields FirstRunFields()
+{
+    ScriptFields f;
+    f.edtOverdLink = "Enter eBay Item Link";
+    f.edtOverdTitle = "Enter eBay Item Title";
+    f.edtOverdSbtle = "Enter eBay Item Subtitle";
+    f.edtPicURL = "Enter eBay Item Gallery Picture URL";
+    f.edtFtrdNmb1 = f.edtFtrdNmb2 = f.edtFtrdNmb3 = f.edtFtrdNmb4 = "Enter eBay Item Link";
+    f.edtFeat4Txt = "Related Item";
+    f.edtEbayStoreLink = "https://www.ebay.com/str/lampshop";
+    f.edtStrLinkTxt = "Visit eBay Store";
+    return f;
+}
+
+TEST(MarketplaceGallery, TheCheckFindsNothingInItsScripts)
+{
+    struct Case {
+        const char* name;
+        ScriptFields fields;
+        const char* number;
+    };
+    ScriptFields noSubtitle = SellerFields();
+    noSubtitle.edtOverdSbtle.clear();
+    const Case cases[] = {
+        {"seller's fields", SellerFields(), "250123456789"},
+        {"without subtitle", noSubtitle, " 250123456789 "},
+        {"first run", FirstRunFields(), "Enter eBay Item Number"},
+        {"typed with blanks", TypedWithBlanks(), "\t250123456789"},
+    };
+    for (const Case& c : cases) {
+        const std::string script = JoinLines(GenerateScript("6", c.number, c.fields, true, Hosts{}));
+        for (const market::Finding& finding : market::CheckDescription(script))
+            ADD_FAILURE() << c.name << ": " << finding.line << ":" << finding.column << ": "
+                          << market::SeverityName(finding.severity) << ": " << finding.message;
+    }
+}
+
+TEST(MarketplaceGallery, TheCheckReportsWhatASellerTypesAgainstTheRules)
+{
+    // Fields go in as typed, as in the other styles: the check says what breaks a rule.
+    ScriptFields fields = SellerFields();
+    fields.edtEbayStoreLink = "https://shop.example.com/lamps";
+    fields.edtOverdTitle = "Lamp <img src=x onerror=alert(1)>";
+    const std::string script = JoinLines(GenerateScript("6", "1", fields, false, Hosts{}));
+    const auto findings = market::CheckDescription(script);
+    ASSERT_GE(findings.size(), 2u);
+    for (const market::Finding& finding : findings) EXPECT_EQ(finding.severity, market::Severity::Error);
+    EXPECT_EQ(findings[0].line, 4);   // the title's event attribute
+    EXPECT_EQ(findings.back().line, 12);  // the store link off the marketplace
+}
+
+TEST(MarketplaceGallery, PiecesRunAroundTheCaptureLikeTheOtherStyles)
+{
+    const Hosts hosts = TestHosts();
+    const std::string begun =
+        BeginScript(TemplateLines("6", kMaker), GalleryLink("6", "http://cgi/x", kLampNumber, hosts));
+    ScriptFields captured = LampFields();
+    captured.edtFtrdItmNmbr = kLampNumber;
+    captured.edtOverdTitle = "CAPTURED TITLE";
+    const MemoLines lines = FinishScript(FillStyleScript("6", begun, captured, hosts), false);
+    ScriptFields expectedFields = LampFields();
+    expectedFields.edtOverdTitle = "CAPTURED TITLE";
+    EXPECT_EQ(lines, GenerateScript("6", kLampNumber, expectedFields, true, hosts));
+    EXPECT_FALSE(StyleTakesWindowMax("6"));
+    EXPECT_TRUE(StyleTakesWindowMax("5"));
+    EXPECT_TRUE(StyleTakesWindowMax("4"));
 }
 
 }  // namespace

@@ -127,6 +127,43 @@ TEST_F(ProgramTest, UpdateFromTheKeyboardThenExitSavesTheFields)
     EXPECT_NE(saved.find("cbAddMaxWindow=0\n"), std::string::npos) << saved;
 }
 
+TEST_F(ProgramTest, TheMarketplaceGalleryFromItsShortcutReachesTheClipboardAndPassesTheCheck)
+{
+    dir_.Write("startup.htm", ReadFile(QUILLET_STARTUP_PAGE));
+    dir_.Write("ses2.ini", server_.HostsSection() +
+                               "[1]\nedtFtrdItmNmbr= 110022 \nedtFeat4Txt=More lamps\nedtOverdSbtle=\n"
+                               "edtEbayStoreLink=http://stores.ebay.com/lamp-shop\ncbAddMaxWindow=1\n");
+    server_.Page("/galmer/customscript.htm", "<html><body>sponsor</body></html>");
+    Start();
+    EXPECT_TRUE(WaitUntil([&] { return server_.Requests("/galmer/customscript.htm") == 1; }));
+
+    Keys("ctrl+m");  // the marketplace gallery, rebuilt without the capture
+    EXPECT_TRUE(WaitUntil([&] { return dir_.Read("previewWin.htm").find("/itm/110022") != std::string::npos; }));
+    Keys("ctrl+g");  // Get Script: the script goes to the clipboard, then a message box
+    std::string clip;
+    EXPECT_TRUE(WaitUntil([&] {
+        clip = Shell("timeout 5 xclip -selection clipboard -o 2>/dev/null");
+        return clip.find("/itm/110022") != std::string::npos;
+    }));
+    EXPECT_NE(clip.find("href=\"https://www.ebay.com/itm/110022\" target=\"_blank\""), std::string::npos);
+    EXPECT_NE(clip.find("href=\"https://stores.ebay.com/lamp-shop\""), std::string::npos);
+    EXPECT_EQ(clip.find("<SCRIPT"), std::string::npos);  // Window Max is set, yet no snippet
+    EXPECT_EQ(clip.find(server_.Host()), std::string::npos);
+
+    // The marketplace's rules find nothing in it.
+    dir_.Write("clip.htm", clip);
+    const std::string check =
+        Shell(std::string(QUILLET_PROGRAM) + " --check '" + (dir_.Path() / "clip.htm").string() + "'; echo \"exit $?\"");
+    EXPECT_NE(check.find("exit 0"), std::string::npos) << check;
+    EXPECT_EQ(check.find("error:"), std::string::npos) << check;
+    EXPECT_EQ(check.find("warning:"), std::string::npos) << check;
+    EXPECT_EQ(check.find("note:"), std::string::npos) << check;
+
+    Keys("Return");  // closes the message box
+    Keys("alt+f x");
+    EXPECT_EQ(WaitForExit(), 0);
+}
+
 // A polite signal (a logout, a closed terminal, Ctrl+C, kill) ends the program
 // as the close box does: a modal window on screen is ended first, and the
 // fields, typed but not yet saved, are in the session file afterwards.
