@@ -88,12 +88,16 @@ void TerminationSignals::OnSignal(int)
 }
 
 // One step: end the innermost modal window, or, when none is left, close the
-// main window. The next step is set before the close, so that a box the close
-// shows (a refused save) is ended in its turn.
+// main window, once. The next step is set before the close, so that a box the
+// close shows (a refused save) is ended in its turn. After the close the window
+// is only waiting to be deleted: closing it again would save (and fail) again.
 void TerminationSignals::Notify()
 {
-    if (!main_ || main_->IsBeingDeleted()) return;
+    if (!main_ || main_->IsBeingDeleted() || closed_) return;
     StartOnce(kStepMs);
-    if (EndNativeModalBox() || EndModalDialog()) return;
+    if (EndNativeModalBox() || EndModalDialog() || inClose_) return;
+    inClose_ = true;
     main_->Close();
+    inClose_ = false;
+    closed_ = true;
 }

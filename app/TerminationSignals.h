@@ -22,4 +22,6 @@ private:
 
     wxWeakRef<wxTopLevelWindow> main_;
     bool ending_ = false;
+    bool inClose_ = false;  // the main window's close is under way (a box of its own may be up)
+    bool closed_ = false;   // the close has run; the window goes when the loop is next idle
 };
