@@ -7,7 +7,7 @@ JOBS ?= 2
 # Debian packages the build, the program and the tests need.
 PACKAGES := cmake make g++ clang libclang-rt-14-dev pkg-config \
   libwxgtk3.2-dev libwxgtk-webview3.2-dev libwebkit2gtk-4.0-dev \
-  libcpp-httplib-dev libgtest-dev libbenchmark-dev libgumbo-dev \
+  libcpp-httplib-dev libgtest-dev libbenchmark-dev libgumbo-dev libx11-dev \
   xvfb xauth xdg-utils xclip xdotool \
   desktop-file-utils appstream dpkg-dev file
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
