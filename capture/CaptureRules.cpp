@@ -1,5 +1,6 @@
 #include "capture/CaptureRules.h"
 
+#include "app/AsciiText.h"
 #include "capture/CullText.h"
 
 namespace cull {
@@ -30,9 +31,7 @@ bool IsUnderCheckPath(std::string_view address)
 bool IsBrowserCheck(std::string_view pageText, std::string_view address)
 {
     if (IsUnderCheckPath(address)) return true;
-    std::string title = DocumentTitle(pageText);
-    for (char& c : title)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    const std::string title = ascii::AsciiLower(DocumentTitle(pageText));
     for (const std::string_view checkTitle : kCheckTitles)
         if (title.find(checkTitle) != std::string::npos) return true;
     return false;

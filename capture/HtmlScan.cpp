@@ -1,5 +1,6 @@
 #include "capture/HtmlScan.h"
 
+#include "app/AsciiText.h"
 #include "app/Utf8Text.h"
 
 #include <algorithm>
@@ -9,24 +10,12 @@
 namespace html {
 namespace {
 
-bool IsSpace(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r';
-}
-
-bool IsAsciiLetter(char c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
+using ascii::IsAsciiAlpha;
+using ascii::IsHtmlBlank;
 
 bool IsAsciiAlnum(char c)
 {
-    return IsAsciiLetter(c) || (c >= '0' && c <= '9');
-}
-
-char LowerAscii(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    return IsAsciiAlpha(c) || ascii::IsAsciiDigit(c);
 }
 
 // Elements whose content the tokenizer does not read as markup. Script and
@@ -72,12 +61,8 @@ std::size_t DecodeNumeric(std::string_view raw, std::size_t at, std::string& out
     const std::size_t digitsStart = i;
     char32_t number = 0;
     for (; i < raw.size(); ++i) {
-        const char c = raw[i];
-        int digit;
-        if (c >= '0' && c <= '9') digit = c - '0';
-        else if (hex && c >= 'a' && c <= 'f') digit = c - 'a' + 10;
-        else if (hex && c >= 'A' && c <= 'F') digit = c - 'A' + 10;
-        else break;
+        const int digit = hex ? ascii::HexValue(raw[i]) : ascii::IsAsciiDigit(raw[i]) ? raw[i] - '0' : -1;
+        if (digit < 0) break;
         number = std::min<char32_t>(number * (hex ? 16 : 10) + static_cast<char32_t>(digit), 0x110000);
     }
     if (i == digitsStart) return 0;
@@ -130,10 +115,7 @@ std::size_t UnicodeSpaceLength(std::string_view text, std::size_t at)
 
 bool NameIs(std::string_view name, std::string_view lowerName)
 {
-    if (name.size() != lowerName.size()) return false;
-    for (std::size_t i = 0; i < name.size(); ++i)
-        if (LowerAscii(name[i]) != lowerName[i]) return false;
-    return true;
+    return ascii::EqualsNoCase(name, lowerName);
 }
 
 std::optional<std::string_view> FindAttribute(const Token& tag, std::string_view lowerName)
@@ -152,9 +134,9 @@ bool HasClass(std::string_view classes, std::string_view className)
     }
     std::size_t at = 0;
     while (at < classes.size()) {
-        while (at < classes.size() && IsSpace(classes[at])) ++at;
+        while (at < classes.size() && IsHtmlBlank(classes[at])) ++at;
         std::size_t end = at;
-        while (end < classes.size() && !IsSpace(classes[end])) ++end;
+        while (end < classes.size() && !IsHtmlBlank(classes[end])) ++end;
         if (classes.substr(at, end - at) == className) return true;
         at = end;
     }
@@ -200,7 +182,7 @@ std::string CollapseWhiteSpace(std::string_view text)
     out.reserve(text.size());
     bool blankDue = false;
     for (std::size_t i = 0; i < text.size();) {
-        std::size_t spaceLength = IsSpace(text[i]) ? 1 : UnicodeSpaceLength(text, i);
+        std::size_t spaceLength = IsHtmlBlank(text[i]) ? 1 : UnicodeSpaceLength(text, i);
         if (spaceLength > 0) {
             blankDue = !out.empty();
             i += spaceLength;
@@ -253,7 +235,7 @@ const Token& Scanner::Next()
         }
         if (page_[pos_] != '<') return TextToNextLessThan();
         const char next = pos_ + 1 < page_.size() ? page_[pos_ + 1] : '\0';
-        if (IsAsciiLetter(next)) {
+        if (IsAsciiAlpha(next)) {
             if (ReadTag(pos_ + 1, TokenKind::StartTag)) {
                 EnterRawText();
                 return token_;
@@ -262,7 +244,7 @@ const Token& Scanner::Next()
         }
         if (next == '/') {
             const char after = pos_ + 2 < page_.size() ? page_[pos_ + 2] : '\0';
-            if (IsAsciiLetter(after)) {
+            if (IsAsciiAlpha(after)) {
                 if (ReadTag(pos_ + 2, TokenKind::EndTag)) {
                     token_.attributes.clear();  // an end tag's attributes count for nothing
                     return token_;
@@ -306,11 +288,11 @@ bool Scanner::ReadTag(std::size_t nameStart, TokenKind kind)
 {
     const std::size_t n = page_.size();
     std::size_t p = nameStart;
-    while (p < n && !IsSpace(page_[p]) && page_[p] != '/' && page_[p] != '>') ++p;
+    while (p < n && !IsHtmlBlank(page_[p]) && page_[p] != '/' && page_[p] != '>') ++p;
     token_.kind = kind;
     token_.name = page_.substr(nameStart, p - nameStart);
     for (;;) {
-        while (p < n && (IsSpace(page_[p]) || page_[p] == '/')) ++p;
+        while (p < n && (IsHtmlBlank(page_[p]) || page_[p] == '/')) ++p;
         if (p >= n) break;
         if (page_[p] == '>') {
             pos_ = p + 1;
@@ -318,12 +300,12 @@ bool Scanner::ReadTag(std::size_t nameStart, TokenKind kind)
         }
         // The name runs to a blank, "/", ">" or "="; a leading "=" belongs to it.
         const std::size_t attributeStart = p++;
-        while (p < n && !IsSpace(page_[p]) && page_[p] != '/' && page_[p] != '>' && page_[p] != '=') ++p;
+        while (p < n && !IsHtmlBlank(page_[p]) && page_[p] != '/' && page_[p] != '>' && page_[p] != '=') ++p;
         Attribute attribute{page_.substr(attributeStart, p - attributeStart), {}};
-        while (p < n && IsSpace(page_[p])) ++p;
+        while (p < n && IsHtmlBlank(page_[p])) ++p;
         if (p < n && page_[p] == '=') {
             ++p;
-            while (p < n && IsSpace(page_[p])) ++p;
+            while (p < n && IsHtmlBlank(page_[p])) ++p;
             if (p >= n) break;
             if (page_[p] == '"' || page_[p] == '\'') {
                 const std::size_t close = page_.find(page_[p], p + 1);
@@ -332,7 +314,7 @@ bool Scanner::ReadTag(std::size_t nameStart, TokenKind kind)
                 p = close + 1;
             } else {
                 const std::size_t valueStart = p;
-                while (p < n && !IsSpace(page_[p]) && page_[p] != '>') ++p;
+                while (p < n && !IsHtmlBlank(page_[p]) && page_[p] != '>') ++p;
                 attribute.value = page_.substr(valueStart, p - valueStart);
             }
         }
@@ -399,7 +381,7 @@ std::size_t Scanner::EndOfRawText(std::string_view elementName) const
     for (std::size_t at = page_.find("</", pos_); at != std::string_view::npos; at = page_.find("</", at + 2)) {
         const std::size_t after = at + 2 + elementName.size();
         if (after < page_.size() && NameIs(page_.substr(at + 2, elementName.size()), elementName) &&
-            (IsSpace(page_[after]) || page_[after] == '/' || page_[after] == '>'))
+            (IsHtmlBlank(page_[after]) || page_[after] == '/' || page_[after] == '>'))
             return at;
     }
     return page_.size();

@@ -1,5 +1,6 @@
 #include "capture/TodaysItemPage.h"
 
+#include "app/AsciiText.h"
 #include "capture/HtmlScan.h"
 
 #include <optional>
@@ -45,11 +46,8 @@ std::optional<std::string> MetaProperty(const Token& tag, std::string_view prope
 std::optional<std::string> UsablePicture(std::string_view raw)
 {
     std::string address = html::CollapseWhiteSpace(html::DecodeReferences(raw, html::Context::AttributeValue));
-    const auto startsWith = [&](std::string_view scheme) {
-        if (address.size() < scheme.size()) return false;
-        return html::NameIs(std::string_view(address).substr(0, scheme.size()), scheme);
-    };
-    if (!startsWith("http://") && !startsWith("https://")) return std::nullopt;
+    if (!ascii::StartsWithNoCase(address, "http://") && !ascii::StartsWithNoCase(address, "https://"))
+        return std::nullopt;
     return address;
 }
 
@@ -68,10 +66,10 @@ public:
     bool StaysOpenAfter(const Token& tag)
     {
         if (tag.kind == TokenKind::StartTag) {
-            if (!html::IsVoidElement(tag.name)) inner_.push_back(Lower(tag.name));
+            if (!html::IsVoidElement(tag.name)) inner_.push_back(ascii::AsciiLower(tag.name));
             return true;
         }
-        const std::string name = Lower(tag.name);
+        const std::string name = ascii::AsciiLower(tag.name);
         for (auto it = inner_.rbegin(); it != inner_.rend(); ++it) {
             if (*it == name) {
                 inner_.erase(std::next(it).base(), inner_.end());
@@ -82,14 +80,6 @@ public:
     }
 
 private:
-    static std::string Lower(std::string_view name)
-    {
-        std::string lower(name);
-        for (char& c : lower)
-            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        return lower;
-    }
-
     std::vector<std::string> inner_;
 };
 

@@ -1,5 +1,6 @@
 #include "gallery/ScriptGeneration.h"
 
+#include "app/AsciiText.h"
 #include "browser/TokenReplace.h"
 
 #include <array>
@@ -18,16 +19,6 @@ std::string_view TrimBlanks(std::string_view text)
     return text;
 }
 
-bool StartsWithNoCase(std::string_view text, std::string_view prefix)
-{
-    if (text.size() < prefix.size()) return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i) {
-        char c = text[i];
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        if (c != prefix[i]) return false;
-    }
-    return true;
-}
 
 // What a style writes where the fields hold addresses; every other field goes in as typed.
 struct StyleAddresses {
@@ -120,7 +111,7 @@ std::string SecureAddress(std::string_view address)
 {
     const std::string_view trimmed = TrimBlanks(address);
     constexpr std::string_view kPlain = "http://";
-    if (!StartsWithNoCase(trimmed, kPlain)) return std::string(address);
+    if (!ascii::StartsWithNoCase(trimmed, kPlain)) return std::string(address);
     return "https://" + std::string(trimmed.substr(kPlain.size()));
 }
 

@@ -1,10 +1,12 @@
 #include "marketplace/Addresses.h"
 
-#include "marketplace/AsciiText.h"
+#include "app/AsciiText.h"
 #include <algorithm>
 #include <array>
 
 namespace market {
+
+using namespace ascii;
 namespace {
 
 // The marketplace's country sites and its picture host. A host is the

@@ -1,10 +1,12 @@
 #include "marketplace/BuyersPage.h"
 
-#include "marketplace/AsciiText.h"
+#include "app/AsciiText.h"
 
 #include <algorithm>
 
 namespace market {
+
+using namespace ascii;
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "marketplace/DescriptionCheck.h"
 
 #include "marketplace/Addresses.h"
-#include "marketplace/AsciiText.h"
+#include "app/AsciiText.h"
 #include "marketplace/ParseCost.h"
 #include "marketplace/StyleText.h"
 
@@ -13,6 +13,8 @@
 #include <unordered_set>
 
 namespace market {
+
+using namespace ascii;
 
 const char* SeverityName(Severity severity) {
     switch (severity) {

@@ -1,6 +1,6 @@
 #include "marketplace/ParseCost.h"
 
-#include "marketplace/AsciiText.h"
+#include "app/AsciiText.h"
 
 #include <algorithm>
 #include <array>
@@ -9,6 +9,8 @@
 #include <unordered_map>
 
 namespace market {
+
+using namespace ascii;
 namespace {
 
 // Elements that never have content.

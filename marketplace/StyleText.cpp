@@ -1,11 +1,13 @@
 #include "marketplace/StyleText.h"
 
 #include "app/Utf8Text.h"
-#include "marketplace/AsciiText.h"
+#include "app/AsciiText.h"
 
 #include <algorithm>
 
 namespace market {
+
+using namespace ascii;
 namespace {
 
 bool IsHexDigit(char c) { return HexValue(c) >= 0; }

@@ -1,11 +1,11 @@
 #pragma once
-// ASCII character classes and case, as HTML, CSS and addresses define them:
-// they never depend on the user's locale.
+// ASCII character classes and case, as HTML, CSS, addresses and the session
+// file define them: they never depend on the user's locale.
 #include <algorithm>
 #include <string>
 #include <string_view>
 
-namespace market {
+namespace ascii {
 
 inline bool IsAsciiAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 inline bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
@@ -29,4 +29,17 @@ inline std::string AsciiLower(std::string_view text) {
     return lower;
 }
 
-}  // namespace market
+// Whether `text` begins with `lowerPrefix` (written in lower case) in any letter case.
+inline bool StartsWithNoCase(std::string_view text, std::string_view lowerPrefix) {
+    if (text.size() < lowerPrefix.size()) return false;
+    for (std::size_t i = 0; i < lowerPrefix.size(); ++i)
+        if (AsciiLower(text[i]) != lowerPrefix[i]) return false;
+    return true;
+}
+
+// Whether `text` is `lowerName` (written in lower case) in any letter case.
+inline bool EqualsNoCase(std::string_view text, std::string_view lowerName) {
+    return text.size() == lowerName.size() && StartsWithNoCase(text, lowerName);
+}
+
+}  // namespace ascii
