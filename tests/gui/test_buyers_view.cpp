@@ -24,8 +24,6 @@
 #include <webkit2/webkit2.h>
 
 #include <cstdlib>
-#include <fstream>
-#include <sys/stat.h>
 
 namespace {
 
@@ -91,15 +89,6 @@ protected:
         dir_.Write("ses2.ini", server_.HostsSection() +
                                    "[1]\nedtFtrdItmNmbr=110022\nedtOverdTitle=Brass lamp\nedtOverdSbtle=\n"
                                    "edtEbayStoreLink=http://www.ebay.com/str/lampshop\n");
-        // xdg-open outside a known desktop hands the address to $BROWSER: record it.
-        const auto recorder = dir_.Path() / "record-browser";
-        std::ofstream(recorder) << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << (dir_.Path() / "opened.txt").string()
-                                << "'\n";
-        chmod(recorder.c_str(), 0755);
-        setenv("BROWSER", recorder.c_str(), 1);
-        unsetenv("XDG_CURRENT_DESKTOP");
-        unsetenv("DESKTOP_SESSION");
-
         wxGetApp().CreateWindows();
         main_ = wxGetApp().frmGalmer;
         main_->Show();
@@ -178,7 +167,7 @@ protected:
 
     std::string Opened()
     {
-        std::string opened = dir_.Read("opened.txt");
+        std::string opened = browser_.Opened();
         if (!opened.empty() && opened.back() == '\n') opened.pop_back();
         return opened;
     }
@@ -194,6 +183,7 @@ protected:
     }
 
     ScratchDirectory dir_;
+    DesktopBrowserRecorder browser_{dir_};  // links handed to the desktop's browser
     LoopbackServer server_;
     TfrmGalmer* main_ = nullptr;
 };

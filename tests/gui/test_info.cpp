@@ -17,8 +17,6 @@
 #include <wx/xrc/xmlres.h>
 
 #include <cstdlib>
-#include <fstream>
-#include <sys/stat.h>
 
 namespace {
 
@@ -27,14 +25,6 @@ protected:
     void SetUp() override
     {
         dir_.Write("ses2.ini", server_.HostsSection());
-        // xdg-open outside a known desktop hands the address to $BROWSER: record it.
-        const auto recorder = dir_.Path() / "record-browser";
-        std::ofstream(recorder) << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << (dir_.Path() / "opened.txt").string()
-                                << "'\n";
-        chmod(recorder.c_str(), 0755);
-        setenv("BROWSER", recorder.c_str(), 1);
-        unsetenv("XDG_CURRENT_DESKTOP");
-        unsetenv("DESKTOP_SESSION");
         wxGetApp().CreateWindows();
         main_ = wxGetApp().frmGalmer;
         main_->Show();
@@ -53,7 +43,7 @@ protected:
         command();
         std::string opened;
         WaitUntil([&] {
-            opened = dir_.Read("opened.txt");
+            opened = browser_.Opened();
             return !opened.empty();
         });
         if (!opened.empty() && opened.back() == '\n') opened.pop_back();
@@ -67,6 +57,7 @@ protected:
     }
 
     ScratchDirectory dir_;
+    DesktopBrowserRecorder browser_{dir_};  // links handed to the desktop's browser
     LoopbackServer server_;
     TfrmGalmer* main_ = nullptr;
 };
