@@ -1,5 +1,5 @@
 // Script generation on the real templates, as Process runs it (without the capture).
-#include "app/Hosts.h"
+#include "base/Hosts.h"
 #include "gallery/ScriptGeneration.h"
 
 #include <benchmark/benchmark.h>

@@ -1,6 +1,6 @@
 #include "browser/Address.h"
 
-#include "app/Utf8Text.h"
+#include "base/Utf8Text.h"
 
 #include <filesystem>
 

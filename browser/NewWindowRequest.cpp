@@ -1,6 +1,6 @@
 #include "browser/NewWindowRequest.h"
 
-#include "app/AsciiText.h"
+#include "base/AsciiText.h"
 
 namespace {
 

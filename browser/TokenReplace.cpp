@@ -1,6 +1,6 @@
 #include "browser/TokenReplace.h"
 
-#include "app/Utf8Text.h"
+#include "base/Utf8Text.h"
 
 #include <algorithm>
 #include <cstdint>

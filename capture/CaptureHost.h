@@ -1,7 +1,7 @@
 #pragma once
 // What the capture window reads from and writes to the window that runs it,
 // so that the capture knows nothing else of that window.
-#include "app/Hosts.h"
+#include "base/Hosts.h"
 
 #include <string>
 

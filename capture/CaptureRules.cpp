@@ -1,6 +1,6 @@
 #include "capture/CaptureRules.h"
 
-#include "app/AsciiText.h"
+#include "base/AsciiText.h"
 #include "capture/CullText.h"
 
 namespace cull {

@@ -1,7 +1,7 @@
 #include "capture/CullText.h"
 
-#include "app/Errors.h"
-#include "app/Utf8Text.h"
+#include "base/Errors.h"
+#include "base/Utf8Text.h"
 
 #include <algorithm>
 #include <fstream>

@@ -1,6 +1,6 @@
 #include "capture/Cullwindow.h"
 
-#include "app/Errors.h"
+#include "base/Errors.h"
 #include "browser/CppWebBrowser.h"
 #include "browser/WebTools.h"
 #include "capture/CaptureAddresses.h"

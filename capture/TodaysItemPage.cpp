@@ -1,7 +1,7 @@
 #include "capture/TodaysItemPage.h"
 
-#include "app/AsciiText.h"
-#include "capture/HtmlScan.h"
+#include "base/AsciiText.h"
+#include "html/HtmlScan.h"
 
 #include <optional>
 #include <vector>

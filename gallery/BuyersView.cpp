@@ -1,7 +1,7 @@
 #include "gallery/BuyersView.h"
 
-#include "app/Errors.h"
-#include "app/Utf8Text.h"
+#include "base/Errors.h"
+#include "base/Utf8Text.h"
 #include "info/WebLinks.h"
 #include "marketplace/BuyersPage.h"
 #include "marketplace/DescriptionCheck.h"

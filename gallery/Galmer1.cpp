@@ -1,7 +1,7 @@
 #include "gallery/Galmer1.h"
 
-#include "app/Errors.h"
-#include "app/Utf8Text.h"
+#include "base/Errors.h"
+#include "base/Utf8Text.h"
 #include "browser/Address.h"
 #include "browser/CppWebBrowser.h"
 #include "browser/WebTools.h"

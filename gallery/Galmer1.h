@@ -2,7 +2,7 @@
 // The main window: the seller's fields, the script preview, the sponsor pane
 // and the menu. Built from its window description; the text rules it applies
 // live in the core (session file, templates, script generation).
-#include "app/Hosts.h"
+#include "base/Hosts.h"
 #include "capture/CaptureHost.h"
 #include "gallery/ScriptGeneration.h"
 #include "gallery/SessionFile.h"

@@ -1,6 +1,6 @@
 #include "gallery/ScriptGeneration.h"
 
-#include "app/AsciiText.h"
+#include "base/AsciiText.h"
 #include "browser/TokenReplace.h"
 
 #include <array>

@@ -7,7 +7,7 @@
 //   BeginScript  -> capture -> FillScript -> FinishScript
 // The featured link goes into the text before the capture, so it is always the
 // one built from the item number; everything else is taken after it.
-#include "app/Hosts.h"
+#include "base/Hosts.h"
 #include "gallery/GalleryTemplates.h"
 
 #include <string>

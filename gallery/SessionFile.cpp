@@ -1,7 +1,7 @@
 #include "gallery/SessionFile.h"
 
-#include "app/Errors.h"
-#include "app/Utf8Text.h"
+#include "base/Errors.h"
+#include "base/Utf8Text.h"
 
 #include <fcntl.h>
 #include <signal.h>

@@ -1,7 +1,7 @@
 #include "info/Infobox.h"
 
-#include "app/Errors.h"
-#include "app/Hosts.h"
+#include "base/Errors.h"
+#include "base/Hosts.h"
 #include "app/ProgramIcon.h"
 #include "info/VersionText.h"
 #include "info/WebLinks.h"

@@ -1,6 +1,6 @@
 #include "marketplace/BuyersPage.h"
 
-#include "app/AsciiText.h"
+#include "base/AsciiText.h"
 
 #include <algorithm>
 

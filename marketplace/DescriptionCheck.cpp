@@ -1,7 +1,7 @@
 #include "marketplace/DescriptionCheck.h"
 
 #include "marketplace/Addresses.h"
-#include "app/AsciiText.h"
+#include "base/AsciiText.h"
 #include "marketplace/ParseCost.h"
 #include "marketplace/StyleText.h"
 

@@ -1,7 +1,7 @@
 #include "marketplace/StyleText.h"
 
-#include "app/Utf8Text.h"
-#include "app/AsciiText.h"
+#include "base/Utf8Text.h"
+#include "base/AsciiText.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 // Which rules a saved page is read by, today's rules, and the HTML reading beneath them.
 #include "capture/CaptureRules.h"
 #include "capture/CullText.h"
-#include "capture/HtmlScan.h"
+#include "html/HtmlScan.h"
 #include "capture/TodaysItemPage.h"
 
 #include <gtest/gtest.h>

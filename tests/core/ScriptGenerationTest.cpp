@@ -2,7 +2,7 @@
 #include "gallery/ScriptGeneration.h"
 
 #include "TemplateTexts.h"
-#include "app/Utf8Text.h"
+#include "base/Utf8Text.h"
 #include "marketplace/DescriptionCheck.h"
 
 #include <gtest/gtest.h>

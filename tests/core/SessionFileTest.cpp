@@ -1,8 +1,8 @@
 #include "gallery/SessionFile.h"
 
-#include "app/Errors.h"
-#include "app/Hosts.h"
-#include "app/Utf8Text.h"
+#include "base/Errors.h"
+#include "base/Hosts.h"
+#include "base/Utf8Text.h"
 
 #include <gtest/gtest.h>
 

@@ -3,10 +3,10 @@
 // Besides finding crashes it checks what must hold for any page.
 #include "capture/CaptureRules.h"
 #include "capture/CullText.h"
-#include "capture/HtmlScan.h"
+#include "html/HtmlScan.h"
 #include "capture/TodaysItemPage.h"
 
-#include "app/Utf8Text.h"
+#include "base/Utf8Text.h"
 
 #include <cstddef>
 #include <cstdint>

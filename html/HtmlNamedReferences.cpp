@@ -1,7 +1,7 @@
 // The named character references of HTML (the list the HTML standard gives),
 // sorted by name in byte order so that they can be searched by halving. Names
 // without the closing ";" are the legacy forms that browsers also accept.
-#include "capture/HtmlScan.h"
+#include "html/HtmlScan.h"
 
 #include <algorithm>
 #include <iterator>

@@ -1,7 +1,7 @@
-#include "capture/HtmlScan.h"
+#include "html/HtmlScan.h"
 
-#include "app/AsciiText.h"
-#include "app/Utf8Text.h"
+#include "base/AsciiText.h"
+#include "base/Utf8Text.h"
 
 #include <algorithm>
 #include <array>
