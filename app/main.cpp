@@ -1,13 +1,13 @@
 #include "app/CommandLine.h"
-#include "app/QuilletApp.h"
+#include "app/WindowProgram.h"
+#include "info/VersionText.h"
 
-#include <wx/init.h>
+#include <iostream>
 
-wxIMPLEMENT_APP_NO_MAIN(QuilletApp);
-
-// Command-line requests (--check, --help, --version) are answered before the
-// toolkit starts, so they need no display; anything else opens the windows.
+// Command-line requests (--check, --help, --version) are answered here, by a
+// program that links no GUI toolkit, so they need no display and start at
+// once; anything else opens the windows in the window program.
 int main(int argc, char** argv) {
     if (const std::optional<int> status = cli::RunCommandLine(argc, argv)) return *status;
-    return wxEntry(argc, argv);
+    return cli::StartWindowProgram(RunningProgramPath(), argv, std::cerr);
 }

@@ -61,7 +61,9 @@ std::string StartPagePath(const std::string& programPath)
     std::error_code error;
     if (directoryKnown && (fs::exists(inCurrentDirectory, error) || programPath.empty())) return inCurrentDirectory;
     const fs::path programDir = fs::path(programPath).parent_path();
-    for (const fs::path& shipped : {programDir / "startup.htm", programDir / ".." / "share" / "quillet" / "startup.htm"}) {
+    // The window program lies in <prefix>/lib/quillet/, its start page in <prefix>/share/quillet/.
+    const fs::path installed = programDir / ".." / ".." / "share" / "quillet" / "startup.htm";
+    for (const fs::path& shipped : {programDir / "startup.htm", installed}) {
         if (!programPath.empty() && fs::exists(shipped, error)) return fs::weakly_canonical(shipped, error).string();
     }
     // A bare name would go to the engine as a web address: show a blank page instead.

@@ -20,7 +20,7 @@ std::string CurrentDirectoryFile(std::string_view name);
 
 // The start page the preview pane opens first: "startup.htm" in the current
 // directory; when that is missing, the copy shipped with the program (beside
-// it, or in ../share/quillet/ when installed); when neither exists, the
+// it, or in ../../share/quillet/ when installed in lib/quillet/); when neither exists, the
 // current directory's path all the same (the engine then shows its error page),
 // or "" (a blank page) when the current directory has no path.
 std::string StartPagePath(const std::string& programPath);

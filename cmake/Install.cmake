@@ -1,6 +1,8 @@
 # Installs the program like any Linux desktop application and packages it as a
 # Debian package:
-#   bin/quillet                                       the program
+#   bin/quillet                                       the program (the command line; it
+#                                                     starts the window program)
+#   lib/quillet/quillet                               the window program
 #   share/quillet/startup.htm                         the start page
 #   share/applications/com.norvex.Quillet.desktop     the launcher entry
 #   share/metainfo/com.norvex.Quillet.metainfo.xml    the software-centre entry
@@ -22,6 +24,8 @@ set(QUILLET_APP_ID com.norvex.Quillet)
 set(QUILLET_ICON_SIZES 32 48 128 256)
 
 install(TARGETS quillet RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# lib/quillet, not the multiarch library directory: `quillet` looks for it there.
+install(TARGETS quillet_window RUNTIME DESTINATION lib/quillet)
 install(FILES ${PROJECT_SOURCE_DIR}/resources/startup.htm
         DESTINATION ${CMAKE_INSTALL_DATADIR}/quillet)
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/${QUILLET_APP_ID}.desktop

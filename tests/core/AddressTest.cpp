@@ -76,7 +76,7 @@ protected:
         std::string pattern = (std::filesystem::temp_directory_path() / "quillet-start-XXXXXX").string();
         root_ = mkdtemp(pattern.data());
         std::filesystem::create_directories(root_ / "work");
-        std::filesystem::create_directories(root_ / "usr" / "bin");
+        std::filesystem::create_directories(root_ / "usr" / "lib" / "quillet");
         std::filesystem::create_directories(root_ / "usr" / "share" / "quillet");
         std::filesystem::current_path(root_ / "work");
     }
@@ -99,7 +99,7 @@ TEST_F(StartPageTest, ADeletedCurrentDirectoryIsNeverTakenForTheRoot)
     EXPECT_EQ(CurrentDirectoryFile("previewWin.htm"), "previewWin.htm");
     EXPECT_FALSE(std::ofstream(CurrentDirectoryFile("previewWin.htm")));
 
-    const std::string program = (root_ / "usr" / "bin" / "quillet").string();
+    const std::string program = (root_ / "usr" / "lib" / "quillet" / "quillet").string();
     EXPECT_EQ(StartPagePath(program), "") << "nothing to show: a blank page";
     Touch(root_ / "usr" / "share" / "quillet" / "startup.htm");
     EXPECT_EQ(StartPagePath(program), (root_ / "usr" / "share" / "quillet" / "startup.htm").string());
@@ -107,15 +107,15 @@ TEST_F(StartPageTest, ADeletedCurrentDirectoryIsNeverTakenForTheRoot)
 
 TEST_F(StartPageTest, PrefersTheCurrentDirectoryThenTheShippedCopies)
 {
-    const std::string program = (root_ / "usr" / "bin" / "quillet").string();
+    const std::string program = (root_ / "usr" / "lib" / "quillet" / "quillet").string();
     const std::string inWork = (root_ / "work" / "startup.htm").string();
     EXPECT_EQ(StartPagePath(program), inWork);  // nothing anywhere: the engine shows its error page
 
     Touch(root_ / "usr" / "share" / "quillet" / "startup.htm");
     EXPECT_EQ(StartPagePath(program), (root_ / "usr" / "share" / "quillet" / "startup.htm").string());
 
-    Touch(root_ / "usr" / "bin" / "startup.htm");
-    EXPECT_EQ(StartPagePath(program), (root_ / "usr" / "bin" / "startup.htm").string());
+    Touch(root_ / "usr" / "lib" / "quillet" / "startup.htm");
+    EXPECT_EQ(StartPagePath(program), (root_ / "usr" / "lib" / "quillet" / "startup.htm").string());
 
     Touch(root_ / "work" / "startup.htm");
     EXPECT_EQ(StartPagePath(program), inWork);
