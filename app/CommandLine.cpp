@@ -12,6 +12,7 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <iostream>
 #include <string_view>
 
@@ -27,7 +28,9 @@ constexpr int kPipeWaitMilliseconds = 10'000;
 constexpr char kUsage[] =
     "Usage: quillet [--check FILE...]\n"
     "Builds the floating mini-gallery for auction descriptions. Without options\n"
-    "it opens its window.\n"
+    "it opens its window; GTK's standard options (--display, --name, --class,\n"
+    "--gtk-module, --g-fatal-warnings, --gtk-debug, --gdk-debug and their\n"
+    "--no-debug forms) go to the window.\n"
     "\n"
     "  --check FILE...  check auction descriptions against what the marketplace\n"
     "                   accepts today; \"-\" reads standard input. Prints one line\n"
@@ -50,6 +53,30 @@ struct Request {
     std::string misusedOption;  // one of ours given a value ("--check=x")
     bool Ours() const { return help || version || check || !misusedOption.empty(); }
 };
+
+// The standard options of GTK 3 and its X11 backend, which gtk_init takes off
+// the command line of the window program.
+struct ToolkitOption {
+    std::string_view name;
+    bool takesValue;
+};
+constexpr std::array<ToolkitOption, 9> kToolkitOptions{{
+    {"--display", true},
+    {"--name", true},
+    {"--class", true},
+    {"--gtk-module", true},
+    {"--g-fatal-warnings", false},
+    {"--gtk-debug", true},
+    {"--gtk-no-debug", true},
+    {"--gdk-debug", true},
+    {"--gdk-no-debug", true},
+}};
+
+const ToolkitOption* FindToolkitOption(std::string_view name) {
+    for (const ToolkitOption& option : kToolkitOptions)
+        if (option.name == name) return &option;
+    return nullptr;
+}
 
 bool IsOption(const std::string& argument) { return argument.size() > 1 && argument.front() == '-'; }
 
@@ -77,6 +104,28 @@ Request ParseArguments(const std::vector<std::string>& arguments) {
     return request;
 }
 
+// What is wrong with a command line that asks for the windows: every argument
+// must be a toolkit option (with its value); "" when nothing is.
+std::string WindowArgumentsProblem(const std::vector<std::string>& arguments) {
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
+        if (argument == "--" && i + 1 == arguments.size()) break;
+        if (argument == "--" || !IsOption(argument))
+            return "unexpected argument '" + PrintableName(arguments[argument == "--" ? i + 1 : i]) +
+                   "' (to check a description: quillet --check FILE)";
+        const std::size_t equals = argument.find('=');
+        const ToolkitOption* option = FindToolkitOption(std::string_view(argument).substr(0, equals));
+        if (!option) return "unknown option '" + PrintableName(argument) + "'";
+        if (!option->takesValue && equals != std::string::npos)
+            return "'" + PrintableName(argument) + "': the option takes no value";
+        if (option->takesValue && equals == std::string::npos) {
+            if (i + 1 == arguments.size()) return "option '" + argument + "' needs a value";
+            ++i;  // its value, whatever it looks like
+        }
+    }
+    return {};
+}
+
 int UsageError(std::ostream& err, const std::string& reason) {
     err << kProgramName << ": " << reason << "\n"
         << "Try '" << kProgramName << " --help' for more information.\n";
@@ -97,6 +146,9 @@ struct Input {
     std::string text;
     std::string problem;  // why it could not be read; empty when it was
 };
+
+// Reads what "-" names.
+using InputReader = std::function<Input()>;
 
 constexpr char kTooLarge[] = "larger than 16 MB";
 
@@ -212,60 +264,126 @@ std::string Summary(const Tally& tally) {
            Counted(tally.notes, "note") + " in " + Counted(tally.files, "file");
 }
 
-void CheckOne(const std::string& name, std::istream& in, std::ostream& out, std::ostream& err, Tally& tally) {
-    const Input input = name == "-" ? ReadStream(in) : ReadFile(name);
+void CheckOne(const std::string& name, const InputReader& readStandardInput, std::ostream& out, std::ostream& err,
+              Tally& tally) {
+    const Input input = name == "-" ? readStandardInput() : ReadFile(name);
+    const std::string shownName = PrintableName(name);
     if (!input.problem.empty()) {
-        err << kProgramName << ": " << name << ": " << input.problem << "\n";
+        err << kProgramName << ": " << shownName << ": " << input.problem << "\n";
         tally.unreadable = true;
         return;
     }
     ++tally.files;
     for (const market::Finding& finding : market::CheckDescription(input.text)) {
-        out << name << ':' << finding.line << ':' << finding.column << ": " << market::SeverityName(finding.severity)
+        out << shownName << ':' << finding.line << ':' << finding.column << ": " << market::SeverityName(finding.severity)
             << ": " << finding.message << '\n';
         tally.Count(finding.severity);
     }
 }
 
-int RunCheck(const Request& request, std::istream& in, std::ostream& out, std::ostream& err) {
+int RunCheck(const Request& request, const InputReader& readStandardInput, std::ostream& out, std::ostream& err) {
     if (!request.unknownOptions.empty())
-        return UsageError(err, "unknown option '" + request.unknownOptions.front() + "'");
+        return UsageError(err, "unknown option '" + PrintableName(request.unknownOptions.front()) + "'");
     if (request.files.empty()) return UsageError(err, "--check needs at least one file ('-' for standard input)");
     Tally tally;
-    for (const std::string& name : request.files) CheckOne(name, in, out, err, tally);
+    for (const std::string& name : request.files) CheckOne(name, readStandardInput, out, err, tally);
     out << Summary(tally) << '\n';
     out.flush();
     if (tally.unreadable) return kExitTrouble;
     return tally.errors + tally.warnings > 0 ? kExitFindings : kExitClean;
 }
 
-}  // namespace
-
-std::optional<int> RunCommandLine(const std::vector<std::string>& arguments, std::istream& in,
-                                  std::ostream& out, std::ostream& err, const std::string& programPath) {
+// Answers a request of ours; nothing when the arguments ask for the windows.
+std::optional<int> Answer(const std::vector<std::string>& arguments, const InputReader& readStandardInput,
+                          std::ostream& out, std::ostream& err, const std::string& programPath,
+                          bool outputClosed = false) {
     const Request request = ParseArguments(arguments);
-    if (!request.Ours()) return std::nullopt;
+    if (!request.Ours()) {
+        const std::string problem = WindowArgumentsProblem(arguments);
+        if (problem.empty()) return std::nullopt;
+        return UsageError(err, problem);
+    }
     try {
         if (!request.misusedOption.empty())
-            return UsageError(err, "'" + request.misusedOption + "': the option takes no value");
-        if (request.help) {
-            out << kUsage;
-            return kExitClean;
+            return UsageError(err, "'" + PrintableName(request.misusedOption) + "': the option takes no value");
+        if (outputClosed) {
+            err << kProgramName << ": standard output is closed\n";
+            return kExitTrouble;
         }
-        if (request.version) {
-            out << VersionLine(programPath) << '\n';
-            return kExitClean;
+        int status = kExitClean;
+        if (request.help) out << kUsage;
+        else if (request.version) out << VersionLine(programPath) << '\n';
+        else status = RunCheck(request, readStandardInput, out, err);
+        if (!out.flush()) {
+            err << kProgramName << ": cannot write to standard output\n";
+            return kExitTrouble;
         }
-        return RunCheck(request, in, out, err);
+        return status;
     } catch (const std::exception& error) {
         err << kProgramName << ": " << error.what() << "\n";
         return kExitTrouble;
     }
 }
 
+// Which of the standard descriptors 0, 1 and 2 the process was started without.
+struct MissingStandardDescriptors {
+    bool input = false;
+    bool output = false;
+};
+
+// Puts /dev/null on every standard descriptor the process was started
+// without: otherwise the next file opened would take its number, and reading
+// standard input or writing a finding would reach that file instead.
+MissingStandardDescriptors FillMissingStandardDescriptors() {
+    MissingStandardDescriptors missing;
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        if (fd == STDIN_FILENO) missing.input = true;
+        if (fd == STDOUT_FILENO) missing.output = true;
+        const int opened = ::open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+        if (opened >= 0 && opened != fd) {
+            ::dup2(opened, fd);
+            ::close(opened);
+        }
+    }
+    return missing;
+}
+
+Input ReadStandardInputDescriptor() {
+    struct stat status {};
+    if (::fstat(STDIN_FILENO, &status) == 0 && S_ISDIR(status.st_mode)) return {{}, "is a directory"};
+    return ReadDescriptor(STDIN_FILENO);
+}
+
+}  // namespace
+
+std::string PrintableName(std::string_view name) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string printable;
+    printable.reserve(name.size());
+    for (const char c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte != 0x7F) printable += c;
+        else if (c == '\n') printable += "\\n";
+        else if (c == '\t') printable += "\\t";
+        else if (c == '\r') printable += "\\r";
+        else printable += {'\\', 'x', kHex[byte >> 4], kHex[byte & 0xF]};
+    }
+    return printable;
+}
+
+std::optional<int> RunCommandLine(const std::vector<std::string>& arguments, std::istream& in,
+                                  std::ostream& out, std::ostream& err, const std::string& programPath) {
+    return Answer(arguments, [&in] { return ReadStream(in); }, out, err, programPath);
+}
+
 std::optional<int> RunCommandLine(int argc, char** argv) {
+    const MissingStandardDescriptors missing = FillMissingStandardDescriptors();
     const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
-    return RunCommandLine(arguments, std::cin, std::cout, std::cerr, RunningProgramPath());
+    const InputReader readStandardInput = [&missing] {
+        return missing.input ? Input{{}, "standard input is closed"} : ReadStandardInputDescriptor();
+    };
+    return Answer(arguments, readStandardInput, std::cout, std::cerr, RunningProgramPath(), missing.output);
 }
 
 }  // namespace cli

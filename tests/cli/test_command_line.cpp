@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdlib>
+#include <functional>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -36,7 +37,10 @@ void WriteAll(int fd, const std::string& text) {
 
 // Runs the program with `arguments`, `input` on its standard input and
 // neither DISPLAY nor WAYLAND_DISPLAY set, and collects what it writes.
-Finished RunProgram(const std::vector<std::string>& arguments, const std::string& input = "") {
+// `adjust` runs in the child just before the program starts, to change its
+// standard descriptors.
+Finished RunProgram(const std::vector<std::string>& arguments, const std::string& input = "",
+                    const std::function<void()>& adjust = {}) {
     int in[2], out[2], err[2];
     if (::pipe(in) != 0 || ::pipe(out) != 0 || ::pipe(err) != 0) return {};
     const pid_t child = ::fork();
@@ -50,6 +54,7 @@ Finished RunProgram(const std::vector<std::string>& arguments, const std::string
         std::vector<char*> argv{const_cast<char*>(QUILLET_PROGRAM)};
         for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
         argv.push_back(nullptr);
+        if (adjust) adjust();
         ::execv(QUILLET_PROGRAM, argv.data());
         ::_exit(127);
     }
@@ -142,13 +147,81 @@ TEST(CommandLineProgramTest, UnreadableFileAndWrongUseGiveStatusTwo) {
     EXPECT_NE(wrong.err.find("--check needs at least one file"), std::string::npos) << wrong.err;
 }
 
-TEST(CommandLineProgramTest, OtherArgumentsStillGoToTheToolkit) {
+TEST(CommandLineProgramTest, ToolkitOptionsStillGoToTheWindowProgram) {
     // Without a display the toolkit cannot start; what matters is that it was
     // asked to, rather than the command line answering.
-    const Finished finished = RunProgram({"--sync"});
-    EXPECT_NE(finished.status, 0);
-    EXPECT_EQ(finished.out.find("Usage"), std::string::npos);
-    EXPECT_NE(finished.err.find("GTK"), std::string::npos) << finished.err;
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{}, {"--display=:nowhere"}, {"--name", "q", "--g-fatal-warnings"}}) {
+        const Finished finished = RunProgram(arguments);
+        EXPECT_NE(finished.status, 0);
+        EXPECT_EQ(finished.out.find("Usage"), std::string::npos);
+        EXPECT_NE(finished.err.find("GTK"), std::string::npos) << finished.err;
+    }
+}
+
+TEST(CommandLineProgramTest, WrongUseWithoutCheckIsAnsweredNotHandedToTheWindows) {
+    struct Case {
+        std::vector<std::string> arguments;
+        const char* message;
+    };
+    for (const Case& c : {Case{{"--bogus"}, "quillet: unknown option '--bogus'\n"},
+                          Case{{"-x"}, "quillet: unknown option '-x'\n"},
+                          Case{{"file.htm"}, "quillet: unexpected argument 'file.htm' (to check a description: "
+                                             "quillet --check FILE)\n"},
+                          Case{{"--display"}, "quillet: option '--display' needs a value\n"}}) {
+        const Finished finished = RunProgram(c.arguments);
+        EXPECT_EQ(finished.status, 2) << c.message;
+        EXPECT_EQ(finished.out, "");
+        EXPECT_EQ(finished.err, std::string(c.message) + "Try 'quillet --help' for more information.\n");
+    }
+}
+
+// Standard input closed, or a directory on it: "-" cannot be read, and a file
+// opened meanwhile (which would take descriptor 0) is not mistaken for it.
+TEST(CommandLineProgramTest, StandardInputClosedOrADirectoryIsReported) {
+    struct Case {
+        const char* what;
+        std::function<void()> adjust;
+        const char* problem;
+    };
+    for (const Case& c : {Case{"closed", [] { ::close(0); }, "standard input is closed"},
+                          Case{"a directory", [] { ::dup2(::open("/", O_RDONLY | O_DIRECTORY), 0); }, "is a directory"}}) {
+        const Finished finished = RunProgram({"--check", kFixture, "-"}, "", c.adjust);
+        EXPECT_EQ(finished.status, 2) << c.what;
+        EXPECT_EQ(finished.err, std::string("quillet: -: ") + c.problem + "\n") << c.what;
+        EXPECT_TRUE(finished.out.ends_with("\n21 errors, 1 warning, 1 note in 1 file\n")) << c.what << finished.out;
+    }
+}
+
+TEST(CommandLineProgramTest, OutputThatCannotBeWrittenIsReported) {
+    const Finished closed = RunProgram({"--check", kFixture}, "", [] { ::close(1); });
+    EXPECT_EQ(closed.status, 2);
+    EXPECT_EQ(closed.err, "quillet: standard output is closed\n");
+
+    const Finished full = RunProgram({"--help"}, "", [] { ::dup2(::open("/dev/full", O_WRONLY), 1); });
+    EXPECT_EQ(full.status, 2);
+    EXPECT_EQ(full.err, "quillet: cannot write to standard output\n");
+}
+
+TEST(CommandLineProgramTest, ANameWithControlCharactersIsPrintedEscaped) {
+    char pattern[] = "/tmp/quillet-cli-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    const std::string dir = pattern;
+    const std::string name = dir + "/line\nbreak\x1b.htm";
+    {
+        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ASSERT_GE(fd, 0);
+        WriteAll(fd, "<p>x</p><script>1</script>");
+        ::close(fd);
+    }
+    const Finished finished = RunProgram({"--check", name});
+    ::unlink(name.c_str());
+    ::rmdir(dir.c_str());
+    EXPECT_EQ(finished.status, 1) << finished.err;
+    EXPECT_EQ(Lines(finished.out),
+              (std::vector<std::string>{dir + "/line\\nbreak\\x1b.htm:1:9: error: <script> runs JavaScript: active "
+                                              "content, which the marketplace refuses",
+                                        "1 error, 0 warnings, 0 notes in 1 file"}));
 }
 
 }  // namespace

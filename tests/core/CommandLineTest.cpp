@@ -53,13 +53,53 @@ protected:
     fs::path dir_;
 };
 
-TEST(CommandLineTest, ArgumentsThatAreNotOursGoToTheToolkit) {
+TEST(CommandLineTest, NoArgumentsOrToolkitOptionsGoToTheWindows) {
     for (const std::vector<std::string>& arguments :
-         {std::vector<std::string>{}, {"--sync"}, {"--display=:1"}, {"page.htm"}, {"-"}, {"--", "--check"}}) {
+         {std::vector<std::string>{}, {"--display=:1"}, {"--display", ":1"}, {"--name", "-x"},
+          {"--class=Quillet", "--gtk-module", "canberra-gtk-module", "--g-fatal-warnings"},
+          {"--gtk-debug=misc", "--gtk-no-debug", "misc", "--gdk-debug=events", "--gdk-no-debug=events"}, {"--"}}) {
         const Outcome outcome = RunQuillet(arguments);
         EXPECT_FALSE(outcome.status.has_value()) << (arguments.empty() ? "(none)" : arguments.front());
         EXPECT_EQ(outcome.out, "");
         EXPECT_EQ(outcome.err, "");
+    }
+}
+
+TEST(CommandLineTest, AnythingElseWithoutCheckIsWrongUse) {
+    struct Case {
+        std::vector<std::string> arguments;
+        const char* reason;
+    };
+    for (const Case& c :
+         {Case{{"--bogus"}, "unknown option '--bogus'"},
+          Case{{"-x"}, "unknown option '-x'"},
+          Case{{"--sync"}, "unknown option '--sync'"},  // GTK 2's, gone from GTK 3
+          Case{{"--display=:1", "--help-gtk"}, "unknown option '--help-gtk'"},
+          Case{{"description.htm"}, "unexpected argument 'description.htm' (to check a description: quillet --check FILE)"},
+          Case{{"-"}, "unexpected argument '-'"},
+          Case{{"--display", ":1", "page.htm"}, "unexpected argument 'page.htm'"},
+          Case{{"--", "--check"}, "unexpected argument '--check'"},
+          Case{{"--display"}, "option '--display' needs a value"},
+          Case{{"--g-fatal-warnings=yes"}, "'--g-fatal-warnings=yes': the option takes no value"},
+          Case{{"--bo\ngus"}, "unknown option '--bo\\ngus'"}}) {
+        const Outcome outcome = RunQuillet(c.arguments);
+        ASSERT_TRUE(outcome.status.has_value()) << c.reason;
+        EXPECT_EQ(*outcome.status, cli::kExitTrouble) << c.reason;
+        EXPECT_EQ(outcome.out, "") << c.reason;
+        EXPECT_TRUE(outcome.err.starts_with(std::string("quillet: ") + c.reason)) << outcome.err;
+        EXPECT_TRUE(outcome.err.ends_with("\nTry 'quillet --help' for more information.\n")) << outcome.err;
+    }
+}
+
+TEST(CommandLineTest, ControlCharactersInNamesArePrintedEscaped) {
+    struct Case {
+        std::string name;
+        std::string printed;
+    };
+    for (const Case& c : {Case{"plain name.htm", "plain name.htm"}, Case{"a\nb.htm", "a\\nb.htm"},
+                          Case{"tab\there\r", "tab\\there\\r"}, Case{std::string("nul\0esc\x1b[31m", 12), "nul\\x00esc\\x1b[31m"},
+                          Case{"del\x7f", "del\\x7f"}, Case{"back\\slash \xc3\xa9", "back\\slash \xc3\xa9"}}) {
+        EXPECT_EQ(cli::PrintableName(c.name), c.printed);
     }
 }
 
@@ -90,6 +130,7 @@ TEST(CommandLineTest, WrongUseIsReportedOnStandardErrorWithStatusTwo) {
     for (const Case& c : {Case{{"--check"}, "--check needs at least one file"},
                           Case{{"--check", "--"}, "--check needs at least one file"},
                           Case{{"--check", "--sync", "a.htm"}, "unknown option '--sync'"},
+                          Case{{"--check", "--display=:1", "a.htm"}, "unknown option '--display=:1'"},
                           Case{{"--check=a.htm"}, "'--check=a.htm': the option takes no value"},
                           Case{{"--version=2"}, "the option takes no value"}}) {
         const Outcome outcome = RunQuillet(c.arguments);
@@ -180,6 +221,18 @@ TEST_F(CommandLineFiles, AFileOfExactlyTheLimitIsChecked) {
     ASSERT_TRUE(outcome.status.has_value());
     EXPECT_EQ(*outcome.status, cli::kExitFindings);
     EXPECT_TRUE(outcome.out.ends_with("1 error, 0 warnings, 0 notes in 1 file\n")) << outcome.out;
+}
+
+TEST_F(CommandLineFiles, ANameWithANewlineKeepsEachFindingOnOneLine) {
+    const std::string dirty = Write("two\nlines.htm", "<p>x</p>\n<script>alert(1)</script>");
+    const std::string shown = (dir_ / "two\\nlines.htm").string();
+    const std::string missing = (dir_ / "gone\n:1:1: error: forged").string();
+    const Outcome outcome = RunQuillet({"--check", dirty, missing});
+    ASSERT_TRUE(outcome.status.has_value());
+    EXPECT_EQ(*outcome.status, cli::kExitTrouble);
+    EXPECT_EQ(outcome.out, shown + ":2:1: error: <script> runs JavaScript: active content, which the marketplace "
+                                   "refuses\n1 error, 0 warnings, 0 notes in 1 file\n");
+    EXPECT_EQ(outcome.err, "quillet: " + (dir_ / "gone\\n:1:1: error: forged").string() + ": No such file or directory\n");
 }
 
 TEST_F(CommandLineFiles, DoubleDashEndsTheOptions) {
