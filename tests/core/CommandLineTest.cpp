@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -65,32 +66,6 @@ TEST(CommandLineTest, NoArgumentsOrToolkitOptionsGoToTheWindows) {
     }
 }
 
-TEST(CommandLineTest, AnythingElseWithoutCheckIsWrongUse) {
-    struct Case {
-        std::vector<std::string> arguments;
-        const char* reason;
-    };
-    for (const Case& c :
-         {Case{{"--bogus"}, "unknown option '--bogus'"},
-          Case{{"-x"}, "unknown option '-x'"},
-          Case{{"--sync"}, "unknown option '--sync'"},  // GTK 2's, gone from GTK 3
-          Case{{"--display=:1", "--help-gtk"}, "unknown option '--help-gtk'"},
-          Case{{"description.htm"}, "unexpected argument 'description.htm' (to check a description: quillet --check FILE)"},
-          Case{{"-"}, "unexpected argument '-'"},
-          Case{{"--display", ":1", "page.htm"}, "unexpected argument 'page.htm'"},
-          Case{{"--", "--check"}, "unexpected argument '--check'"},
-          Case{{"--display"}, "option '--display' needs a value"},
-          Case{{"--g-fatal-warnings=yes"}, "'--g-fatal-warnings=yes': the option takes no value"},
-          Case{{"--bo\ngus"}, "unknown option '--bo\\ngus'"}}) {
-        const Outcome outcome = RunQuillet(c.arguments);
-        ASSERT_TRUE(outcome.status.has_value()) << c.reason;
-        EXPECT_EQ(*outcome.status, cli::kExitTrouble) << c.reason;
-        EXPECT_EQ(outcome.out, "") << c.reason;
-        EXPECT_TRUE(outcome.err.starts_with(std::string("quillet: ") + c.reason)) << outcome.err;
-        EXPECT_TRUE(outcome.err.ends_with("\nTry 'quillet --help' for more information.\n")) << outcome.err;
-    }
-}
-
 TEST(CommandLineTest, ControlCharactersInNamesArePrintedEscaped) {
     struct Case {
         std::string name;
@@ -132,7 +107,20 @@ TEST(CommandLineTest, WrongUseIsReportedOnStandardErrorWithStatusTwo) {
                           Case{{"--check", "--sync", "a.htm"}, "unknown option '--sync'"},
                           Case{{"--check", "--display=:1", "a.htm"}, "unknown option '--display=:1'"},
                           Case{{"--check=a.htm"}, "'--check=a.htm': the option takes no value"},
-                          Case{{"--version=2"}, "the option takes no value"}}) {
+                          Case{{"--version=2"}, "the option takes no value"},
+                          // Without --check only GTK's standard options are taken.
+                          Case{{"--bogus"}, "unknown option '--bogus'"},
+                          Case{{"-x"}, "unknown option '-x'"},
+                          Case{{"--sync"}, "unknown option '--sync'"},  // GTK 2's, gone from GTK 3
+                          Case{{"--display=:1", "--help-gtk"}, "unknown option '--help-gtk'"},
+                          Case{{"description.htm"}, "unexpected argument 'description.htm' (to check a description: "
+                                                    "quillet --check FILE)"},
+                          Case{{"-"}, "unexpected argument '-'"},
+                          Case{{"--display", ":1", "page.htm"}, "unexpected argument 'page.htm'"},
+                          Case{{"--", "--check"}, "unexpected argument '--check'"},
+                          Case{{"--display"}, "option '--display' needs a value"},
+                          Case{{"--g-fatal-warnings=yes"}, "'--g-fatal-warnings=yes': the option takes no value"},
+                          Case{{"--bo\ngus"}, "unknown option '--bo\\ngus'"}}) {
         const Outcome outcome = RunQuillet(c.arguments);
         ASSERT_TRUE(outcome.status.has_value()) << c.reason;
         EXPECT_EQ(*outcome.status, cli::kExitTrouble) << c.reason;
@@ -140,6 +128,7 @@ TEST(CommandLineTest, WrongUseIsReportedOnStandardErrorWithStatusTwo) {
         EXPECT_TRUE(outcome.err.starts_with("quillet: ")) << outcome.err;
         EXPECT_NE(outcome.err.find(c.reason), std::string::npos) << outcome.err;
         EXPECT_NE(outcome.err.find("quillet --help"), std::string::npos) << outcome.err;
+        EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 2) << "the reason, then the hint";
     }
 }
 
