@@ -106,13 +106,18 @@ Request ParseArguments(const std::vector<std::string>& arguments) {
 
 // What is wrong with a command line that asks for the windows: every argument
 // must be a toolkit option (with its value); "" when nothing is.
+std::string UnexpectedArgument(const std::string& argument) {
+    return "unexpected argument '" + PrintableName(argument) + "' (to check a description: quillet --check FILE)";
+}
+
 std::string WindowArgumentsProblem(const std::vector<std::string>& arguments) {
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
-        if (argument == "--" && i + 1 == arguments.size()) break;
-        if (argument == "--" || !IsOption(argument))
-            return "unexpected argument '" + PrintableName(arguments[argument == "--" ? i + 1 : i]) +
-                   "' (to check a description: quillet --check FILE)";
+        if (argument == "--") {
+            if (i + 1 == arguments.size()) break;
+            return UnexpectedArgument(arguments[i + 1]);
+        }
+        if (!IsOption(argument)) return UnexpectedArgument(argument);
         const std::size_t equals = argument.find('=');
         const ToolkitOption* option = FindToolkitOption(std::string_view(argument).substr(0, equals));
         if (!option) return "unknown option '" + PrintableName(argument) + "'";
