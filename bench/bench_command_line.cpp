@@ -137,8 +137,6 @@ int main() {
     }
     fs::remove_all(dir);
 
-    rusage self{};
-    ::getrusage(RUSAGE_SELF, &self);
     const double ratio = Median(ratios);
     const double checkPeak = Median(checks.peakMb);
     const double versionMs = Median(versions.ms);
@@ -153,7 +151,5 @@ int main() {
                 Verdict(checkPeak <= kCheckPeakTargetMb));
     std::printf("quillet --version:                 %.2f ms  target %.0f ms (%s)\n", versionMs, kVersionTargetMs,
                 Verdict(versionMs <= kVersionTargetMs));
-    std::printf("(a child's peak cannot read below this benchmark's own, %.1f MB, which it inherits at fork)\n",
-                static_cast<double>(self.ru_maxrss) / 1024.0);
     return 0;
 }
