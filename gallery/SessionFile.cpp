@@ -326,7 +326,10 @@ bool UserMay(const struct stat& info, mode_t ownerBits) {
     return (allowed & wanted) == wanted;
 }
 
-std::filesystem::path DirectoryOf(const std::filesystem::path& file);
+std::filesystem::path DirectoryOf(const std::filesystem::path& file) {
+    const auto parent = file.parent_path();
+    return parent.empty() ? std::filesystem::path(".") : parent;
+}
 
 // As many links as the system follows in one path before it gives up.
 constexpr int kMaxLinkSteps = 40;
@@ -350,22 +353,17 @@ std::optional<std::string> LinkText(const std::filesystem::path& link) {
 // links go round in a loop or cannot be read.
 std::optional<std::filesystem::path> ResolveTarget(const std::string& path) {
     std::filesystem::path current(path);
-    for (int step = 0; step <= kMaxLinkSteps; ++step) {
+    for (int followed = 0;; ++followed) {
         struct stat info {};
         if (::lstat(current.c_str(), &info) != 0)
             return errno == ENOENT ? std::optional(current) : std::nullopt;
         if (!S_ISLNK(info.st_mode)) return current;
+        if (followed == kMaxLinkSteps) return std::nullopt;
         const auto text = LinkText(current);
         if (!text || text->empty()) return std::nullopt;
         const std::filesystem::path next(*text);
         current = next.is_absolute() ? next : DirectoryOf(current) / next;
     }
-    return std::nullopt;
-}
-
-std::filesystem::path DirectoryOf(const std::filesystem::path& file) {
-    const auto parent = file.parent_path();
-    return parent.empty() ? std::filesystem::path(".") : parent;
 }
 
 // Temporary files are named ".<name>.<process id>.<random>.tmp", so that a

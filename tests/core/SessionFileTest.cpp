@@ -1045,6 +1045,14 @@ TEST(SessionFileRights, SavesFollowTheModeBitsOwnersAndLinks) {
             }
         };
     };
+    // `count` links one after the other, the last naming "target.ini".
+    const auto chainOf = [](int count) {
+        std::vector<std::pair<std::string, std::string>> chain;
+        for (int i = 0; i < count; ++i)
+            chain.emplace_back(i == 0 ? "ses2.ini" : "l" + std::to_string(i),
+                               i + 1 == count ? "target.ini" : "l" + std::to_string(i + 1));
+        return chain;
+    };
     const std::vector<RightsCase> cases{
         {"own file, directory writable", own(0755, 0644), Outcome::Replaced},
         {"directory not writable", own(0555, 0644), Outcome::InPlace},
@@ -1063,6 +1071,8 @@ TEST(SessionFileRights, SavesFollowTheModeBitsOwnersAndLinks) {
         {"dangling link to an absolute path",
          [&](const fs::path& dir, const Saver& saver) { links({{"ses2.ini", (dir / "abs.ini").string()}})(dir, saver); },
          Outcome::Created, "abs.ini"},
+        {"forty links, the last dangling", links(chainOf(40)), Outcome::Created, "target.ini"},
+        {"forty-one links", links(chainOf(41)), Outcome::Refused},
         {"links in a loop", links({{"ses2.ini", "loop.ini"}, {"loop.ini", "ses2.ini"}}), Outcome::Refused},
         {"dangling link into a missing directory", links({{"ses2.ini", "missing/target.ini"}}), Outcome::Refused},
         {"dangling link into a directory the saver may not write",
@@ -1154,7 +1164,7 @@ public:
 
     // Fills what is left of it.
     void Fill() const {
-        FileDescriptorGuard filler(::open((at_ / "filler").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644));
+        const FileDescriptorGuard filler{::open((at_ / "filler").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644)};
         const std::string block(4096, 'f');
         while (::write(filler.fd, block.data(), block.size()) > 0) {
         }
