@@ -21,10 +21,9 @@ const char kAppTitle[] = "Zazozur Quillet Lite Zezuriro Gallery Builder ";
 const char kSharedDirectoryCaption[] = "Session file in use";
 const char kSharedDirectoryMessage[] =
     "Another Zazozur Quillet is using ./ses2.ini; its fields will be saved when it closes";
-}  // namespace
 
 // The message of the error being handled.
-static std::string CurrentErrorMessage()
+std::string CurrentErrorMessage()
 {
     try {
         throw;
@@ -34,6 +33,8 @@ static std::string CurrentErrorMessage()
         return "Unknown error";
     }
 }
+
+}  // namespace
 
 void ShowCurrentError()
 {
