@@ -16,6 +16,9 @@ public:
     explicit TerminationSignals(wxTopLevelWindow* mainWindow);
     ~TerminationSignals() override;
 
+    // A signal came: the program is ending on it.
+    bool Ending() const { return ending_; }
+
 private:
     static void OnSignal(int signal);
     void Notify() override;

@@ -254,11 +254,11 @@ void TfrmGalmer::LoadSessionFields()
 void TfrmGalmer::SaveSessionFields()
 {
     session_ = std::make_unique<SessionFile>(kSessionPath);
-    // One write for all keys, so that a save cut short leaves no mix of old and new.
+    // One write for every section, so that a save cut short leaves no mix of old and new.
     std::vector<std::pair<std::string, std::string>> keys{{"1", "test"}};
     for (const SavedField& field : kSavedFields) keys.emplace_back(field.key, Text(this->*field.control));
     keys.emplace_back("cbAddMaxWindow", cbAddMaxWindow->GetValue() ? "1" : "0");
-    session_->WriteStrings(kSection, keys);
+    session_->WriteSections({{kSection, keys}});
 }
 
 void TfrmGalmer::FormShow()

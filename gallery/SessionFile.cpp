@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
@@ -282,22 +283,87 @@ bool WriteAll(int fd, std::string_view data) {
     return true;
 }
 
-bool HasWriteBits(const struct stat& info) { return (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0; }
+// Writes `data` at the start of the file.
+bool WriteAllAt(int fd, std::string_view data) {
+    off_t offset = 0;
+    while (!data.empty()) {
+        const ssize_t n = ::pwrite(fd, data.data(), data.size(), offset);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (n == 0) return false;
+        data.remove_prefix(static_cast<std::size_t>(n));
+        offset += n;
+    }
+    return true;
+}
 
-// The file a write replaces: a symbolic link is followed so that the link stays.
-std::optional<std::filesystem::path> ResolveTarget(const std::string& path) {
-    struct stat info {};
-    if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return std::filesystem::path(path);
-    char* resolved = ::realpath(path.c_str(), nullptr);
-    if (!resolved) return std::nullopt;
-    std::filesystem::path target(resolved);
-    std::free(resolved);
-    return target;
+bool InGroup(gid_t group) {
+    if (group == ::getegid()) return true;
+    const int count = ::getgroups(0, nullptr);
+    if (count <= 0) return false;
+    std::vector<gid_t> groups(static_cast<std::size_t>(count));
+    const int got = ::getgroups(count, groups.data());
+    for (int i = 0; i < got; ++i)
+        if (groups[static_cast<std::size_t>(i)] == group) return true;
+    return false;
+}
+
+// Whether the mode bits let this user do what `ownerBits` (S_IWUSR, S_IXUSR,
+// or both) stand for: the owner's bits apply to the owner, the group's to a
+// member of the group, the others' to everyone else, as the system applies
+// them to an ordinary user. The superuser is held to the same bits on purpose:
+// the system would let it write anything, and a file marked read-only is meant
+// to stay as it is.
+bool UserMay(const struct stat& info, mode_t ownerBits) {
+    mode_t allowed = info.st_mode & S_IRWXO;
+    if (info.st_uid == ::geteuid())
+        allowed = (info.st_mode & S_IRWXU) >> 6;
+    else if (InGroup(info.st_gid))
+        allowed = (info.st_mode & S_IRWXG) >> 3;
+    const mode_t wanted = ownerBits >> 6;
+    return (allowed & wanted) == wanted;
 }
 
 std::filesystem::path DirectoryOf(const std::filesystem::path& file) {
     const auto parent = file.parent_path();
     return parent.empty() ? std::filesystem::path(".") : parent;
+}
+
+// As many links as the system follows in one path before it gives up.
+constexpr int kMaxLinkSteps = 40;
+
+std::optional<std::string> LinkText(const std::filesystem::path& link) {
+    std::string text(4096, '\0');
+    for (;;) {
+        const ssize_t n = ::readlink(link.c_str(), text.data(), text.size());
+        if (n < 0) return std::nullopt;
+        if (static_cast<std::size_t>(n) < text.size()) {
+            text.resize(static_cast<std::size_t>(n));
+            return text;
+        }
+        text.resize(text.size() * 2);  // it may have been cut: ask again with room to spare
+    }
+}
+
+// The file a write goes to. A symbolic link is followed, step by step, to the
+// file it names, even one that does not exist yet (a dangling link: the write
+// creates its target, as editors do), so that the link stays. Nothing when the
+// links go round in a loop or cannot be read.
+std::optional<std::filesystem::path> ResolveTarget(const std::string& path) {
+    std::filesystem::path current(path);
+    for (int followed = 0;; ++followed) {
+        struct stat info {};
+        if (::lstat(current.c_str(), &info) != 0)
+            return errno == ENOENT ? std::optional(current) : std::nullopt;
+        if (!S_ISLNK(info.st_mode)) return current;
+        if (followed == kMaxLinkSteps) return std::nullopt;
+        const auto text = LinkText(current);
+        if (!text || text->empty()) return std::nullopt;
+        const std::filesystem::path next(*text);
+        current = next.is_absolute() ? next : DirectoryOf(current) / next;
+    }
 }
 
 // Temporary files are named ".<name>.<process id>.<random>.tmp", so that a
@@ -375,18 +441,20 @@ void SyncDirectory(const std::filesystem::path& dir) {
     if (handle.Get() >= 0) ::fsync(handle.Get());  // best effort: the rename has happened
 }
 
+enum class Replaced { Yes, NoTempFile, Failed };
+
 // Replaces `target` by a file holding `content`: the content goes to a
 // temporary file that is synced and then renamed over the target, so the
 // target is always either the old or the new complete file.
-bool ReplaceFile(const std::filesystem::path& target, const struct stat* original, std::string_view content) {
+Replaced ReplaceFile(const std::filesystem::path& target, const struct stat* original, std::string_view content) {
     const auto temp = CreateTempBeside(target);
-    if (!temp) return false;
+    if (!temp) return Replaced::NoTempFile;
     const auto& [tempPath, fd] = *temp;
     FileDescriptor file(fd);
     bool ok = true;
     if (original) {
-        if (original->st_uid != ::geteuid() || original->st_gid != ::getegid())
-            (void)::fchown(fd, original->st_uid, original->st_gid);  // only succeeds for root; fine
+        if (original->st_gid != ::getegid())
+            (void)::fchown(fd, static_cast<uid_t>(-1), original->st_gid);  // where the user is in that group
         ok = ::fchmod(fd, original->st_mode & 07777) == 0;
     }
     ok = ok && WriteAll(fd, content) && ::fsync(fd) == 0;
@@ -394,10 +462,46 @@ bool ReplaceFile(const std::filesystem::path& target, const struct stat* origina
     ok = ok && ::rename(tempPath.c_str(), target.c_str()) == 0;
     if (!ok) {
         ::unlink(tempPath.c_str());
-        return false;
+        return Replaced::Failed;
     }
     SyncDirectory(DirectoryOf(target));
-    return true;
+    return Replaced::Yes;
+}
+
+// Makes room for a file of `newSize` bytes before any byte of it changes, so
+// that a full disk or a size limit refuses the write while the old text is
+// still whole. False when the room cannot be had; the file is then as it was.
+bool ReserveSpace(int fd, off_t oldSize, off_t newSize) {
+    if (newSize <= oldSize) return true;
+    if (::fallocate(fd, 0, oldSize, newSize - oldSize) == 0) return true;
+    const bool unsupported = errno == EOPNOTSUPP || errno == ENOSYS;
+    // Without fallocate (some file systems) at least the size limit is checked.
+    if (unsupported && ::ftruncate(fd, newSize) == 0) return true;
+    (void)::ftruncate(fd, oldSize);
+    return false;
+}
+
+// Writes `content` over the file itself, which keeps the file's owner, mode
+// and links: the text goes over the old one, then the file is cut to its
+// length. Unlike a replace this is not all or nothing, so the room is made
+// first and, should a write still fail, the old text is put back as far as
+// possible.
+bool WriteInPlace(const std::filesystem::path& target, const struct stat& original, std::string_view content,
+                  std::string_view previous) {
+    FileDescriptor file(::open(target.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat opened {};
+    if (file.Get() < 0 || ::fstat(file.Get(), &opened) != 0 || !S_ISREG(opened.st_mode) ||
+        opened.st_dev != original.st_dev || opened.st_ino != original.st_ino)
+        return false;  // not the file that was read
+    const int fd = file.Get();
+    const auto oldSize = static_cast<off_t>(previous.size());
+    const auto newSize = static_cast<off_t>(content.size());
+    if (!ReserveSpace(fd, std::max(oldSize, opened.st_size), newSize)) return false;
+    if (WriteAllAt(fd, content) && ::ftruncate(fd, newSize) == 0 && ::fsync(fd) == 0) return file.Close();
+    (void)WriteAllAt(fd, previous);  // best effort: the write failed half-way
+    (void)::ftruncate(fd, oldSize);
+    (void)::fsync(fd);
+    return false;
 }
 
 }  // namespace
@@ -439,31 +543,46 @@ void SessionFile::WriteString(const std::string& section, const std::string& key
 
 void SessionFile::WriteStrings(const std::string& section,
                                const std::vector<std::pair<std::string, std::string>>& values) {
+    WriteSections({{section, values}});
+}
+
+void SessionFile::WriteSections(const std::vector<SectionValues>& sections) {
     const auto refuse = [this] { throw QuilletError("Unable to write to " + path_); };
 
     const auto target = ResolveTarget(path_);
     if (!target) refuse();
 
-    // Permission bits are checked here rather than left to the system, which
-    // lets a privileged user write anyway; a file or directory without any
-    // write bit is read-only for everybody.
     struct stat directory {};
-    if (::stat(DirectoryOf(*target).c_str(), &directory) != 0 || !HasWriteBits(directory)) refuse();
+    if (::stat(DirectoryOf(*target).c_str(), &directory) != 0 || !S_ISDIR(directory.st_mode)) refuse();
+    const bool mayCreate = UserMay(directory, S_IWUSR | S_IXUSR);
 
     struct stat original {};
     const bool exists = ::stat(target->c_str(), &original) == 0;
-    if (!exists && errno != ENOENT) refuse();
-    if (exists && (!S_ISREG(original.st_mode) || !HasWriteBits(original))) refuse();
+    if (!exists && (errno != ENOENT || !mayCreate)) refuse();
+    if (exists && (!S_ISREG(original.st_mode) || !UserMay(original, S_IWUSR))) refuse();
 
     std::optional<std::string> content = exists ? ReadWholeFile(target->string()) : std::string();
     if (!content) refuse();
 
-    // Every key goes into the one new file: a save is all or nothing.
     Document doc = Document::Parse(*content);
-    for (const auto& [key, value] : values) SetValue(doc, section, key, ValueAsStored(value));
+    for (const SectionValues& section : sections)
+        for (const auto& [key, value] : section.values) SetValue(doc, section.section, key, ValueAsStored(value));
     const std::string replacement = doc.Serialize();
     // A file too large to be read back would lose every field at the next start.
     if (replacement.size() > static_cast<std::size_t>(kMaxFileBytes)) refuse();
+
+    // A file of another user stays theirs: it is written in place, as it is
+    // where no new file may be made beside it.
+    if (exists && (!mayCreate || original.st_uid != ::geteuid())) {
+        if (!WriteInPlace(*target, original, replacement, *content)) refuse();
+        return;
+    }
+    // Otherwise every key goes into one new file: a save is all or nothing.
     RemoveAbandonedTemps(*target);
-    if (!ReplaceFile(*target, exists ? &original : nullptr, replacement)) refuse();
+    const Replaced replaced = ReplaceFile(*target, exists ? &original : nullptr, replacement);
+    if (replaced == Replaced::Yes) return;
+    // A directory that refuses new files although its mode bits allow them
+    // (access lists, a read-only mount): the file itself may still take it.
+    if (replaced == Replaced::NoTempFile && exists && WriteInPlace(*target, original, replacement, *content)) return;
+    refuse();
 }

@@ -14,6 +14,12 @@
 #include <utility>
 #include <vector>
 
+// The keys of one section, in the order they are written.
+struct SectionValues {
+    std::string section;
+    std::vector<std::pair<std::string, std::string>> values;
+};
+
 class SessionFile {
 public:
     // `path` is the file's name as the user sees it in messages (for example
@@ -37,13 +43,17 @@ public:
     // either end, or enclosed in a pair of quotes, is stored in double quotes;
     // each CR and LF is stored as a blank, since a line break cannot be stored.
     // Throws QuilletError("Unable to write to <path>") when the write is refused
-    // (read-only file or directory, disk full, no regular file, a file that
-    // would be too large to read back, ...). The file is then unchanged.
+    // (a file the user may not write, a new file in a directory the user may
+    // not write, disk full, no regular file, a dangling link into a missing
+    // directory, a file that would be too large to read back, ...). The file is
+    // then unchanged.
     void WriteString(const std::string& section, const std::string& key, const std::string& value);
     // Writes the keys in their order, giving the very bytes that as many
     // WriteString calls would give, but in one replace of the file: all of
     // them are written or, when the write is refused, none.
     void WriteStrings(const std::string& section, const std::vector<std::pair<std::string, std::string>>& values);
+    // The same for several sections, in their order, in one replace of the file.
+    void WriteSections(const std::vector<SectionValues>& sections);
 
 private:
     std::string path_;

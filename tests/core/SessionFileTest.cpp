@@ -14,6 +14,9 @@
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -427,7 +430,10 @@ TEST_F(SessionFileTest, RefusedWriteThrowsAndLeavesTheFileAsItWas) {
     const std::vector<Case> cases{
         {"read-only file", [](const fs::path&, const fs::path& file) { ::chmod(file.c_str(), 0444); }},
         {"file without any permission", [](const fs::path&, const fs::path& file) { ::chmod(file.c_str(), 0); }},
-        {"read-only directory", [](const fs::path& dir, const fs::path&) { ::chmod(dir.c_str(), 0555); }},
+        {"read-only directory and file", [](const fs::path& dir, const fs::path& file) {
+             ::chmod(file.c_str(), 0444);
+             ::chmod(dir.c_str(), 0555);
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -665,9 +671,17 @@ TEST_F(SessionFileTest, RefusedBatchWriteChangesNothing) {
     std::optional<FileSizeLimit> limit;
     const std::vector<Case> cases{
         {"read-only file", [&] { ::chmod(Ini().c_str(), 0444); }, [&] { ::chmod(Ini().c_str(), 0644); }},
-        {"read-only directory", [&] { ::chmod(dir_.Path().c_str(), 0555); },
-         [&] { ::chmod(dir_.Path().c_str(), 0700); }},
         {"disk full half-way", [&] { limit.emplace(Fixture("kept.ini").size() + 200); }, [&] { limit.reset(); }},
+        // Written in place there: the room is taken before any byte changes.
+        {"disk full half-way, read-only directory",
+         [&] {
+             ::chmod(dir_.Path().c_str(), 0555);
+             limit.emplace(Fixture("kept.ini").size() + 200);
+         },
+         [&] {
+             limit.reset();
+             ::chmod(dir_.Path().c_str(), 0700);
+         }},
         {"too large to be read back", [&] { values[1] = Repeat("x", 65 << 20); }, [&] { values[1] = "short"; }},
     };
     for (const Case& c : cases) {
@@ -816,6 +830,391 @@ TEST_F(SessionFileTest, SaveRemovesOnlyLeftoversThatNoRunningSaveOwns) {
     }
     ::kill(alive, SIGKILL);
     ::waitpid(alive, nullptr, 0);
+}
+
+// Several sections in one write give the very bytes that one write per key
+// gives, in the same order; a refused one changes nothing.
+TEST_F(SessionFileTest, WriteOfSeveralSectionsGivesTheBytesOfOneWriteAfterAnother) {
+    const std::vector<SectionValues> save{
+        {"1", SaveBatch(DefaultValues(), true)},
+        {"Marketplace", {{"Site", "ebay.de"}}},
+        {"1", {{"edtFtrdItmNmbr", "twice in one save"}}},
+        {"marketplace", {{"site", " spaced "}, {"Other", ""}}},
+    };
+    const std::vector<std::optional<std::string>> befores{
+        std::nullopt,
+        Fixture("kept.ini"),
+        Fixture("windows.ini"),
+        std::string("[Marketplace]\nSite=ebay.com\n[1]\nedtFeat4Txt=x"),
+    };
+    for (const auto& before : befores) {
+        SCOPED_TRACE(before ? *before : "no file");
+        const auto start = [&] {
+            std::error_code ignored;
+            fs::remove(Ini(), ignored);
+            if (before) UseContent(*before);
+        };
+        start();
+        for (const SectionValues& section : save)
+            for (const auto& [key, value] : section.values) File().WriteString(section.section, key, value);
+        const std::string oneByOne = Content();
+
+        start();
+        File().WriteSections(save);
+        EXPECT_EQ(Content(), oneByOne);
+        EXPECT_EQ(dir_.Entries(), std::set<std::string>{"ses2.ini"});
+    }
+
+    UseFixture("kept.ini");
+    ::chmod(Ini().c_str(), 0444);
+    EXPECT_THROW(File().WriteSections(save), QuilletError);
+    EXPECT_EQ(Content(), Fixture("kept.ini"));
+}
+
+// ---------------------------------------------------------------------------
+// Saves and the file system's rights, judged by the mode bits against the
+// saver's ids and groups, as this user and, when the tests run as root (whom
+// the system lets write anything), as an ordinary user by way of setpriv.
+
+struct Account {
+    uid_t uid;
+    gid_t gid;
+};
+
+constexpr Account kOrdinaryUser{65534, 65534};
+constexpr Account kRoot{0, 0};
+
+// Who saves: this process itself, or an ordinary user with no other groups.
+struct Saver {
+    std::string name;
+    Account account;
+    bool throughSetpriv;
+    // Somebody else, whose files the saver is given; none when this process
+    // cannot make files for another user.
+    std::optional<Account> other;
+};
+
+std::vector<Saver> Savers() {
+    const Account self{::geteuid(), ::getegid()};
+    if (self.uid != 0) return {{"this user", self, false, std::nullopt}};
+    std::vector<Saver> savers{{"root", self, false, kOrdinaryUser}};
+    if (fs::exists("/usr/bin/setpriv")) savers.push_back({"an ordinary user through setpriv", kOrdinaryUser, true, kRoot});
+    return savers;
+}
+
+// Runs `argv` and gives its exit status (-1 when it did not exit) and what it
+// wrote on standard error.
+std::pair<int, std::string> RunProgram(const std::vector<std::string>& argv) {
+    int pipeFds[2];
+    if (::pipe(pipeFds) != 0) return {-1, "no pipe"};
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::dup2(pipeFds[1], STDERR_FILENO);
+        ::close(pipeFds[0]);
+        ::close(pipeFds[1]);
+        std::vector<char*> args;
+        for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+        args.push_back(nullptr);
+        ::execv(args[0], args.data());
+        ::_exit(127);
+    }
+    ::close(pipeFds[1]);
+    std::string err;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) != 0;) {
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) break;
+        err.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(pipeFds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, err};
+}
+
+// Saves `value` as key "k" of section "1" as `saver`: the error's message, or
+// nothing when the save was done.
+std::optional<std::string> SaveAs(const Saver& saver, const fs::path& file, const std::string& value = "new value") {
+    if (!saver.throughSetpriv) {
+        try {
+            SessionFile(file.string()).WriteStrings("1", {{"k", value}});
+            return std::nullopt;
+        } catch (const QuilletError& error) {
+            return std::string(error.what());
+        }
+    }
+    const auto [status, err] = RunProgram({"/usr/bin/setpriv", "--reuid=" + std::to_string(saver.account.uid),
+                                           "--regid=" + std::to_string(saver.account.gid), "--clear-groups",
+                                           QUILLET_SESSION_WRITE, file.string(), "1", "k", value});
+    if (status == 0) return std::nullopt;
+    if (status == 1 && err.ends_with('\n')) return err.substr(0, err.size() - 1);
+    return "the helper failed (status " + std::to_string(status) + "): " + err;
+}
+
+void MakeOwned(const fs::path& path, std::string_view content, Account owner, mode_t mode) {
+    Spit(path, content);
+    ASSERT_EQ(::chown(path.c_str(), owner.uid, owner.gid), 0) << path;
+    ASSERT_EQ(::chmod(path.c_str(), mode), 0) << path;
+}
+
+struct FileState {
+    ino_t inode = 0;
+    uid_t uid = 0;
+    gid_t gid = 0;
+    mode_t mode = 0;
+    bool operator==(const FileState&) const = default;
+};
+
+std::optional<FileState> StateOf(const fs::path& path) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0) return std::nullopt;
+    return FileState{info.st_ino, info.st_uid, info.st_gid, info.st_mode};
+}
+
+// Every entry under `dir`, with what each link points at.
+std::set<std::string> Tree(const fs::path& dir) {
+    std::set<std::string> entries;
+    for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+        std::string name = entry.path().lexically_relative(dir).string();
+        if (entry.is_symlink()) name += " -> " + fs::read_symlink(entry.path()).string();
+        entries.insert(name);
+    }
+    return entries;
+}
+
+// A directory that every user may enter, removed with all it holds.
+class OpenScratch {
+public:
+    OpenScratch() { ::chmod(dir_.Path().c_str(), 0755); }
+    fs::path Fresh(const std::string& name, Account owner) const {
+        const fs::path path = dir_.Path() / name;
+        fs::create_directory(path);
+        EXPECT_EQ(::chown(path.c_str(), owner.uid, owner.gid), 0);
+        ::chmod(path.c_str(), 0755);
+        return path;
+    }
+    ~OpenScratch() {
+        for (const auto& entry : fs::recursive_directory_iterator(dir_.Path()))
+            if (fs::is_directory(entry.symlink_status())) ::chmod(entry.path().c_str(), 0755);
+    }
+
+private:
+    TempDir dir_;
+};
+
+constexpr std::string_view kOld = "[1]\nk=old\n; kept\n";
+constexpr std::string_view kNew = "[1]\nk=new value\n; kept\n";
+
+enum class Outcome {
+    Refused,   // the message, and the files as they were
+    Replaced,  // a new file renamed over the old one, as the saver's
+    InPlace,   // the same file, owner and mode kept
+    Created,   // the file the dangling link names, made by the saver
+};
+
+struct RightsCase {
+    const char* name;
+    std::function<void(const fs::path& dir, const Saver& saver)> arrange;  // makes dir/ses2.ini
+    Outcome outcome;
+    const char* created = "";  // for Created: the new file, under dir
+    bool needsOther = false;   // gives the saver a file of somebody else
+};
+
+TEST(SessionFileRights, SavesFollowTheModeBitsOwnersAndLinks) {
+    const auto own = [](mode_t dirMode, mode_t fileMode) {
+        return [=](const fs::path& dir, const Saver& saver) {
+            MakeOwned(dir / "ses2.ini", kOld, saver.account, fileMode);
+            ::chmod(dir.c_str(), dirMode);
+        };
+    };
+    // A file of the other user; its group is the saver's when `saverGroup`.
+    const auto others = [](mode_t dirMode, mode_t fileMode, bool saverGroup) {
+        return [=](const fs::path& dir, const Saver& saver) {
+            const Account owner{saver.other->uid, saverGroup ? saver.account.gid : saver.other->gid};
+            MakeOwned(dir / "ses2.ini", kOld, owner, fileMode);
+            ::chmod(dir.c_str(), dirMode);
+        };
+    };
+    const auto links = [](std::vector<std::pair<std::string, std::string>> chain) {
+        return [=](const fs::path& dir, const Saver& saver) {
+            for (const auto& [link, target] : chain) {
+                fs::create_directories((dir / link).parent_path());
+                fs::create_symlink(target, dir / link);
+                ASSERT_EQ(::lchown((dir / link).c_str(), saver.account.uid, saver.account.gid), 0);
+                ASSERT_EQ(::chown((dir / link).parent_path().c_str(), saver.account.uid, saver.account.gid), 0);
+            }
+        };
+    };
+    // `count` links one after the other, the last naming "target.ini".
+    const auto chainOf = [](int count) {
+        std::vector<std::pair<std::string, std::string>> chain;
+        for (int i = 0; i < count; ++i)
+            chain.emplace_back(i == 0 ? "ses2.ini" : "l" + std::to_string(i),
+                               i + 1 == count ? "target.ini" : "l" + std::to_string(i + 1));
+        return chain;
+    };
+    const std::vector<RightsCase> cases{
+        {"own file, directory writable", own(0755, 0644), Outcome::Replaced},
+        {"directory not writable", own(0555, 0644), Outcome::InPlace},
+        {"directory not writable, file read-only", own(0555, 0444), Outcome::Refused},
+        {"own file of mode 444", own(0755, 0444), Outcome::Refused},
+        {"own file the group may write but not its owner", own(0755, 0464), Outcome::Refused},
+        {"another user's file of mode 644", others(0755, 0644, false), Outcome::Refused, "", true},
+        {"another user's file of mode 666", others(0755, 0666, false), Outcome::InPlace, "", true},
+        {"another user's file the saver's group may write", others(0755, 0664, true), Outcome::InPlace, "", true},
+        {"another user's file another group may write", others(0755, 0664, false), Outcome::Refused, "", true},
+        {"another user's file of mode 666, directory not writable", others(0555, 0666, false), Outcome::InPlace,
+         "", true},
+        {"dangling link", links({{"ses2.ini", "target.ini"}}), Outcome::Created, "target.ini"},
+        {"dangling link through links, each relative to its own directory",
+         links({{"ses2.ini", "sub/a.ini"}, {"sub/a.ini", "b.ini"}}), Outcome::Created, "sub/b.ini"},
+        {"dangling link to an absolute path",
+         [&](const fs::path& dir, const Saver& saver) { links({{"ses2.ini", (dir / "abs.ini").string()}})(dir, saver); },
+         Outcome::Created, "abs.ini"},
+        {"forty links, the last dangling", links(chainOf(40)), Outcome::Created, "target.ini"},
+        {"forty-one links", links(chainOf(41)), Outcome::Refused},
+        {"links in a loop", links({{"ses2.ini", "loop.ini"}, {"loop.ini", "ses2.ini"}}), Outcome::Refused},
+        {"dangling link into a missing directory", links({{"ses2.ini", "missing/target.ini"}}), Outcome::Refused},
+        {"dangling link into a directory the saver may not write",
+         [&](const fs::path& dir, const Saver& saver) {
+             links({{"ses2.ini", "locked/target.ini"}})(dir, saver);
+             fs::create_directory(dir / "locked");
+             ::chown((dir / "locked").c_str(), saver.account.uid, saver.account.gid);
+             ::chmod((dir / "locked").c_str(), 0555);
+         },
+         Outcome::Refused},
+    };
+    for (const Saver& saver : Savers()) {
+        for (const RightsCase& c : cases) {
+            SCOPED_TRACE(saver.name + ": " + c.name);
+            if (c.needsOther && !saver.other) {
+                std::printf("[     NOTE ] %s: %s needs root, to make a file of another user\n", saver.name.c_str(),
+                            c.name);
+                continue;
+            }
+            const OpenScratch scratch;
+            const fs::path dir = scratch.Fresh("case", saver.account);
+            const fs::path ini = dir / "ses2.ini";
+            c.arrange(dir, saver);
+            const auto before = StateOf(ini);
+            const auto tree = Tree(dir);
+
+            const std::optional<std::string> error = SaveAs(saver, ini);
+
+            if (c.outcome == Outcome::Refused) {
+                EXPECT_EQ(error, "Unable to write to " + ini.string());
+                EXPECT_EQ(StateOf(ini), before);
+                EXPECT_EQ(Tree(dir), tree) << "nothing made, nothing replaced";
+                if (before && fs::is_regular_file(fs::symlink_status(ini))) {
+                    EXPECT_EQ(Slurp(ini), kOld);
+                }
+                continue;
+            }
+            ASSERT_EQ(error, std::nullopt);
+            const auto after = StateOf(ini);
+            ASSERT_TRUE(after.has_value());
+            switch (c.outcome) {
+            case Outcome::InPlace:
+                EXPECT_EQ(after, before) << "not the same file, owner and mode";
+                EXPECT_EQ(Slurp(ini), kNew);
+                EXPECT_EQ(Tree(dir), tree);
+                break;
+            case Outcome::Replaced:
+                EXPECT_NE(after->inode, before->inode);
+                EXPECT_EQ(after->uid, saver.account.uid);
+                EXPECT_EQ(after->mode, before->mode);
+                EXPECT_EQ(Slurp(ini), kNew);
+                EXPECT_EQ(Tree(dir), tree);
+                break;
+            case Outcome::Created: {
+                EXPECT_EQ(after, before) << "the link stays as it was";
+                const auto made = StateOf(dir / c.created);
+                ASSERT_TRUE(made.has_value());
+                EXPECT_TRUE(S_ISREG(made->mode));
+                EXPECT_EQ(made->uid, saver.account.uid);
+                EXPECT_EQ(Slurp(dir / c.created), "[1]\nk=new value\n");
+                auto expected = tree;
+                expected.insert(c.created);
+                EXPECT_EQ(Tree(dir), expected);
+                break;
+            }
+            case Outcome::Refused:
+                break;
+            }
+        }
+    }
+}
+
+// A small file system of its own, when this process may mount one.
+class SmallDisk {
+public:
+    SmallDisk(const fs::path& at, Account owner) : at_(at) {
+        const std::string options = "size=64k,mode=0755,uid=" + std::to_string(owner.uid) +
+                                    ",gid=" + std::to_string(owner.gid);
+        mounted_ = ::geteuid() == 0 &&
+                   std::system(("mount -t tmpfs -o " + options + " quillet-test '" + at.string() + "' 2>/dev/null")
+                                   .c_str()) == 0;
+    }
+    SmallDisk(const SmallDisk&) = delete;
+    SmallDisk& operator=(const SmallDisk&) = delete;
+    ~SmallDisk() {
+        if (mounted_) std::system(("umount '" + at_.string() + "'").c_str());
+    }
+    bool Mounted() const { return mounted_; }
+
+    // Fills what is left of it.
+    void Fill() const {
+        const FileDescriptorGuard filler{::open((at_ / "filler").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644)};
+        const std::string block(4096, 'f');
+        while (::write(filler.fd, block.data(), block.size()) > 0) {
+        }
+        while (::write(filler.fd, block.data(), 1) > 0) {
+        }
+    }
+
+private:
+    struct FileDescriptorGuard {
+        int fd;
+        ~FileDescriptorGuard() {
+            if (fd >= 0) ::close(fd);
+        }
+    };
+    fs::path at_;
+    bool mounted_ = false;
+};
+
+// A full disk refuses the save and keeps the file whole, whether it would be
+// replaced or written in place. On a real full file system where this process
+// may mount one; else the file-size limit stands in for it.
+TEST(SessionFileRights, AFullDiskRefusesTheSaveAndKeepsTheFile) {
+    const std::string big = Repeat("x", 32 * 1024);
+    for (const Saver& saver : Savers()) {
+        for (const mode_t dirMode : {mode_t{0755}, mode_t{0555}}) {
+            SCOPED_TRACE(saver.name + (dirMode == 0755 ? ": directory writable" : ": directory not writable"));
+            const OpenScratch scratch;
+            const fs::path dir = scratch.Fresh("disk", saver.account);
+            const SmallDisk disk(dir, saver.account);
+            std::optional<FileSizeLimit> limit;
+            if (!disk.Mounted() && saver.throughSetpriv) continue;
+            if (!disk.Mounted()) std::printf("[     NOTE ] no tmpfs could be mounted: a file-size limit stands in\n");
+
+            const fs::path ini = dir / "ses2.ini";
+            MakeOwned(ini, kOld, saver.account, 0644);
+            if (disk.Mounted()) disk.Fill();
+            const auto before = StateOf(ini);
+            const auto tree = Tree(dir);
+            ::chmod(dir.c_str(), dirMode);
+            if (!disk.Mounted()) limit.emplace(kOld.size() + 100);
+
+            const auto error = SaveAs(saver, ini, big);
+            limit.reset();
+            ::chmod(dir.c_str(), 0755);
+            EXPECT_EQ(error, "Unable to write to " + ini.string());
+            EXPECT_EQ(Slurp(ini), kOld);
+            EXPECT_EQ(StateOf(ini), before);
+            EXPECT_EQ(Tree(dir), tree) << "no temporary file left";
+        }
+    }
 }
 
 }  // namespace

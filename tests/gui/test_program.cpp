@@ -1,12 +1,15 @@
 // The real program, started as a user starts it, in a working directory of its
 // own: driven with real key presses, closed from its File menu.
 #include "GuiTestSupport.h"
+#include "app/QuilletApp.h"
 
 #include <gtest/gtest.h>
+#include <wx/msgdlg.h>
 
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <X11/Xlib.h>
@@ -55,25 +58,58 @@ protected:
         if (pid_ > 0) {
             kill(pid_, SIGKILL);
             waitpid(pid_, nullptr, 0);
+            pid_ = -1;
         }
+    }
+
+    ~ProgramTest() override
+    {
+        std::error_code ignored;
+        for (const char* which : {"first", "second"}) std::filesystem::remove(StderrFile(which), ignored);
+    }
+
+    // Starts the program in the scratch directory, its standard error going
+    // to `stderrFile`.
+    pid_t Launch(const std::filesystem::path& stderrFile)
+    {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            // Entered afresh: a file system mounted on it since is the one used.
+            if (chdir(dir_.Path().c_str()) != 0) _exit(126);
+            const int err = open(stderrFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+            if (err >= 0) dup2(err, STDERR_FILENO);
+            execl(QUILLET_PROGRAM, QUILLET_PROGRAM, static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        return pid;
+    }
+
+    // Waits until a main window of the program is on screen; its id, or empty.
+    std::string FindMainWindow()
+    {
+        // A search can end early when one of the engine's short-lived
+        // windows goes away under it: search again until the time is up.
+        std::string window;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (window.empty() && std::chrono::steady_clock::now() < deadline)
+            window = Shell("timeout 5 xdotool search --sync --onlyvisible --name '^Zazozur Quillet$' 2>/dev/null"
+                           " | head -n 1");
+        return window;
     }
 
     void Start()
     {
         window_.clear();
-        pid_ = fork();
-        if (pid_ == 0) {
-            execl(QUILLET_PROGRAM, QUILLET_PROGRAM, static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        // A search can end early when one of the engine's short-lived
-        // windows goes away under it: search again until the time is up.
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (window_.empty() && std::chrono::steady_clock::now() < deadline)
-            window_ = Shell("timeout 5 xdotool search --sync --onlyvisible --name '^Zazozur Quillet$' 2>/dev/null"
-                            " | head -n 1");
+        pid_ = Launch(StderrFile());
+        window_ = FindMainWindow();
         ASSERT_FALSE(window_.empty()) << "the main window did not appear";
         Shell("xdotool windowfocus --sync " + window_);
+    }
+
+    // Where the program's standard error goes, outside its working directory.
+    std::filesystem::path StderrFile(const std::string& which = "first") const
+    {
+        return dir_.Path().parent_path() / (dir_.Path().filename().string() + "." + which + ".stderr");
     }
 
     void Keys(const std::string& keys) { Shell("xdotool key --delay 150 " + keys); }
@@ -85,12 +121,13 @@ protected:
     }
 
     // Waits for the program to end by itself; its exit status, or -1.
-    int WaitForExit()
+    int WaitForExit() { return WaitForExit(pid_); }
+    int WaitForExit(pid_t& pid)
     {
-        for (int i = 0; i < 300; ++i) {
+        for (int i = 0; i < 600; ++i) {
             int status = 0;
-            if (waitpid(pid_, &status, WNOHANG) == pid_) {
-                pid_ = -1;
+            if (waitpid(pid, &status, WNOHANG) == pid) {
+                pid = -1;
                 return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
             }
             usleep(50 * 1000);
@@ -166,7 +203,9 @@ TEST_F(ProgramTest, TheMarketplaceGalleryFromItsShortcutReachesTheClipboardAndPa
 
 // A polite signal (a logout, a closed terminal, Ctrl+C, kill) ends the program
 // as the close box does: a modal window on screen is ended first, and the
-// fields, typed but not yet saved, are in the session file afterwards.
+// fields, typed but not yet saved, are in the session file afterwards. A save
+// that fails then says so on standard error and in the exit status, since
+// nobody may be at the screen to read a box.
 TEST_F(ProgramTest, APoliteSignalEndsTheProgramWithTheFieldsSaved)
 {
     MisbehavingServer silent(MisbehavingServer::Silent);
@@ -176,7 +215,10 @@ TEST_F(ProgramTest, APoliteSignalEndsTheProgramWithTheFieldsSaved)
         int signal;
         std::function<bool()> arrange;  // puts on screen what is there when the signal comes
         bool saves = true;
+        std::function<bool()> prepare = [] { return true; };  // before the files are made; false: row skipped
     };
+    const std::string disk = dir_.Path().string();
+    bool mounted = false;
     const std::vector<Case> cases{
         {"SIGTERM", SIGTERM, [] { return true; }},
         {"SIGHUP", SIGHUP, [] { return true; }},
@@ -199,12 +241,31 @@ TEST_F(ProgramTest, APoliteSignalEndsTheProgramWithTheFieldsSaved)
              usleep(500 * 1000);
              return asked;
          }},
-        // The close's own error box is ended too: the program does not hang on it.
-        {"SIGTERM, save refused", SIGTERM,
+        {"SIGTERM, directory not writable: written in place", SIGTERM,
+         [&] { return chmod(dir_.Path().c_str(), 0555) == 0; }},
+        {"SIGTERM, read-only file", SIGTERM,
          [&] { return chmod((dir_.Path() / "ses2.ini").c_str(), 0444) == 0; }, false},
+        {"SIGTERM, read-only file and directory", SIGTERM,
+         [&] {
+             return chmod((dir_.Path() / "ses2.ini").c_str(), 0444) == 0 && chmod(dir_.Path().c_str(), 0555) == 0;
+         },
+         false},
+        {"SIGTERM, disk full", SIGTERM,
+         [&] {
+             Shell("dd if=/dev/zero of='" + disk + "/filler' bs=4096 2>/dev/null");
+             return true;
+         },
+         false,
+         [&] {
+             mounted = geteuid() == 0 &&
+                       Shell("mount -t tmpfs -o size=1m quillet-test '" + disk + "' 2>/dev/null; echo $?") == "0";
+             if (!mounted) std::printf("[     NOTE ] no tmpfs could be mounted: the full disk row is left out\n");
+             return mounted;
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        if (!c.prepare()) continue;
         std::filesystem::remove_all(dir_.Path() / "previewWin.htm");
         std::filesystem::remove(dir_.Path() / "ses2.ini");
         dir_.Write("startup.htm", ReadFile(QUILLET_STARTUP_PAGE));
@@ -218,19 +279,105 @@ TEST_F(ProgramTest, APoliteSignalEndsTheProgramWithTheFieldsSaved)
 
         const std::string before = dir_.Read("ses2.ini");
         kill(pid_, c.signal);
-        EXPECT_EQ(WaitForExit(), 0) << "the program did not end as the close box ends it";
+        const int status = WaitForExit();
         const std::string saved = dir_.Read("ses2.ini");
+        const std::string err = ReadFile(StderrFile());
+        chmod(dir_.Path().c_str(), 0700);
+        if (mounted) {
+            TearDown();
+            Shell("umount -l '" + disk + "'");
+            mounted = false;
+        }
         if (!c.saves) {
+            EXPECT_NE(status, 0) << "a failed save ended as a good one";
+            EXPECT_NE(status, -1) << "the program did not end";
+            EXPECT_NE(err.find("Unable to write to ./ses2.ini\n"), std::string::npos) << err;
             EXPECT_EQ(saved, before);
             TearDown();
             continue;
         }
+        EXPECT_EQ(status, 0) << "the program did not end as the close box ends it";
+        EXPECT_EQ(err.find("Unable to write"), std::string::npos) << err;
         EXPECT_EQ(saved.rfind(server_.HostsSection(silent.Host()) + "[1]\n", 0), 0u) << saved;
         EXPECT_NE(saved.find("\n1=test\n"), std::string::npos) << saved;
         EXPECT_NE(saved.find("edtFtrdItmNmbr=11002277\n"), std::string::npos) << saved;
         EXPECT_NE(saved.find("edtFeat4Txt=More lamps\n"), std::string::npos) << saved;
         EXPECT_NE(saved.find("cbAddMaxWindow=0\n"), std::string::npos) << saved;
         TearDown();  // a program that did not end is killed before the next row
+    }
+}
+
+// A second program started in a directory where one already runs asks first:
+// whichever closes last would overwrite the other's fields. Quit ends it at
+// once; Continue opens its windows beside the first.
+TEST_F(ProgramTest, ASecondProgramInTheSameDirectoryAsksFirst)
+{
+    dir_.Write("startup.htm", ReadFile(QUILLET_STARTUP_PAGE));
+    dir_.Write("ses2.ini", "[1]\nedtFtrdItmNmbr=110022\n");
+    Start();
+    const auto visibleMainWindows = [] {
+        const std::string found =
+            Shell("timeout 5 xdotool search --onlyvisible --name '^Zazozur Quillet$' 2>/dev/null | wc -l");
+        return found.empty() ? 0 : std::stoi(found);
+    };
+    ASSERT_EQ(visibleMainWindows(), 1);
+
+    struct Case {
+        const char* name;
+        const char* keys;
+        bool goesOn;
+    };
+    for (const Case& c : {Case{"Quit, the default", "Return", false}, Case{"Continue", "alt+c", true}}) {
+        SCOPED_TRACE(c.name);
+        pid_t second = Launch(StderrFile("second"));
+        if (!WindowShown("Session file in use")) {
+            kill(second, SIGKILL);
+            waitpid(second, nullptr, 0);
+            FAIL() << "the second program did not ask";
+        }
+        Shell("xdotool search --sync --onlyvisible --name '^Session file in use$' windowfocus --sync");
+        Keys(c.keys);
+        if (!c.goesOn) {
+            EXPECT_EQ(WaitForExit(second), 0);
+            EXPECT_EQ(visibleMainWindows(), 1);
+            continue;
+        }
+        EXPECT_TRUE(WaitUntil([&] { return visibleMainWindows() == 2; }, std::chrono::seconds(30)));
+        // The second one works as usual: what it saves is in the file until the first one saves.
+        const std::string secondWindow = Shell("timeout 20 xdotool search --all --sync --onlyvisible --pid " +
+                                               std::to_string(second) + " --name '^Zazozur Quillet$' | head -n 1");
+        ASSERT_FALSE(secondWindow.empty());
+        Shell("xdotool windowfocus --sync " + secondWindow);
+        Keys("End 8 8 ctrl+alt+s");
+        EXPECT_TRUE(WindowShown("Information"));
+        Keys("Return");
+        EXPECT_TRUE(WaitUntil([&] { return dir_.Read("ses2.ini").find("edtFtrdItmNmbr=11002288\n") != std::string::npos; }));
+        kill(second, SIGTERM);
+        EXPECT_EQ(WaitForExit(second), 0);
+        if (second > 0) {
+            kill(second, SIGKILL);
+            waitpid(second, nullptr, 0);
+        }
+    }
+    ASSERT_GT(pid_, 0) << "the first program ended";
+    kill(pid_, SIGTERM);
+    EXPECT_EQ(WaitForExit(), 0);
+    EXPECT_NE(dir_.Read("ses2.ini").find("edtFtrdItmNmbr=110022\n"), std::string::npos) << "the last to close wins: " << dir_.Read("ses2.ini");
+}
+
+// The question itself: the message, and only Continue goes on.
+TEST(StartQuestion, OnlyContinueGoesOn)
+{
+    for (const auto& [answer, goesOn] : std::vector<std::pair<int, bool>>{
+             {wxID_YES, true}, {wxID_NO, false}, {wxID_CANCEL, false}}) {
+        SCOPED_TRACE(answer);
+        MessageBoxes boxes;
+        boxes.Answer(answer);
+        EXPECT_EQ(AskToGoOnBesideAnotherProgram(), goesOn);
+        ASSERT_EQ(boxes.Seen().size(), 1u);
+        EXPECT_EQ(boxes.Seen()[0].caption, "Session file in use");
+        EXPECT_EQ(boxes.Seen()[0].message,
+                  "Another Zazozur Quillet is using ./ses2.ini; its fields will be saved when it closes");
     }
 }
 
