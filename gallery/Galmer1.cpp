@@ -26,6 +26,8 @@
 #include <wx/textctrl.h>
 #include <wx/xrc/xmlres.h>
 
+#include <gtk/gtk.h>
+
 #include <exception>
 #include <fstream>
 #include <utility>
@@ -103,6 +105,7 @@ TfrmGalmer::TfrmGalmer()
     SetMenuBar(wxXmlResource::Get()->LoadMenuBar("MainMenu1"));
     SetClientSize(layoutArea);
     FindControls();
+    FitLabelToBounds(cbAddMaxWindow);
     AttachBrowserPanes();
     DrawLinkButtons();
     BindCommands();
@@ -196,6 +199,32 @@ static wxWindow* Placeholder(wxWindow* frame, const char* name)
     wxWindow* placeholder = wxWindow::FindWindowByName(std::string(name) + "_container", frame);
     if (!placeholder) throw QuilletError(std::string("The window description lacks ") + name);
     return placeholder;
+}
+
+// A caption wider than its control's bounds makes GTK complain on standard
+// error at every layout: the check box's 19-pixel caption, with the margins
+// the theme puts on both sides of it, is a few pixels wider than 185. The
+// margin after the text goes first; a font wider still shrinks by half points.
+void TfrmGalmer::FitLabelToBounds(wxWindow* control)
+{
+    if (GtkWidget* label = gtk_bin_get_child(GTK_BIN(control->GetHandle())); label && GTK_IS_LABEL(label)) {
+        GtkCssProvider* css = gtk_css_provider_new();
+        gtk_css_provider_load_from_data(css, "label { margin-right: 0; }", -1, nullptr);
+        gtk_style_context_add_provider(gtk_widget_get_style_context(label), GTK_STYLE_PROVIDER(css),
+                                       GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+        g_object_unref(css);
+        control->InvalidateBestSize();
+    }
+    constexpr double kSmallestPoints = 6;
+    const wxSize bounds = control->GetSize();
+    wxFont font = control->GetFont();
+    while (font.GetFractionalPointSize() > kSmallestPoints &&
+           (control->GetBestSize().x > bounds.x || control->GetBestSize().y > bounds.y)) {
+        font.SetFractionalPointSize(font.GetFractionalPointSize() - 0.5);
+        control->SetFont(font);
+        control->InvalidateBestSize();
+    }
+    control->SetSize(bounds);
 }
 
 void TfrmGalmer::AttachBrowserPanes()

@@ -133,6 +133,7 @@ public:
 
 private:
     void FindControls();
+    static void FitLabelToBounds(wxWindow* control);
     void AttachBrowserPanes();
     void DrawLinkButtons();
     void BindCommands();
