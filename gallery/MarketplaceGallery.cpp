@@ -12,7 +12,7 @@ using cull::ItemOutcomeKind;
 
 // A run of more characters than this without a blank gets a place to break
 // (a zero-width space), so that no word is wider than a phone.
-constexpr std::size_t kLongestUnbrokenRun = 20;
+constexpr std::size_t kLongestUnbrokenRun = 16;
 constexpr std::string_view kZeroWidthSpace = "\xE2\x80\x8B";
 
 constexpr std::string_view kBlockStyle =
@@ -61,9 +61,8 @@ std::string Attribute(std::string_view text)
 
 std::string Link(std::string_view href, std::string_view style, std::string_view content)
 {
-    std::string a = "<a href=\"" + Attribute(href) + "\" target=\"_blank\"";
-    if (!style.empty()) a += " style=\"" + std::string(style) + "\"";
-    return a + ">" + std::string(content) + "</a>";
+    return "<a href=\"" + Attribute(href) + "\" target=\"_blank\" style=\"" + std::string(style) + "\">" +
+           std::string(content) + "</a>";
 }
 
 std::string Picture(std::string_view src, std::string_view alt, int side, std::string_view style)
@@ -156,13 +155,14 @@ private:
         if (!picture.empty()) {
             gallery_.lines.push_back(Division(
                 "margin:0 0 8px 0",
-                Link(item, "", Picture(picture, title, 300, "max-width:100%;object-fit:contain;border:0;vertical-align:middle"))));
+                Link(item, "display:inline-block;max-width:100%",
+                     Picture(picture, title, 300, "max-width:100%;object-fit:contain;border:0;vertical-align:middle"))));
         } else {
             LeftOut("Picture URL left out", pictureField.whyNot);
         }
         if (!title.empty()) {
             gallery_.lines.push_back(Division("margin:0 0 4px 0;font-size:16px;font-weight:bold",
-                                              Link(item, "color:#0000ff", ShownText(title))));
+                                              Link(item, std::string(kTapBlock) + ";color:#0000ff", ShownText(title))));
         } else {
             LeftOut("Title left out", titleField.whyNot);
         }

@@ -98,7 +98,8 @@ TEST(MarketplaceGallery, TheFeaturedItemHasASmallPictureItsTextsAndAButton)
     const std::string block = JoinLines(gallery.lines);
     EXPECT_TRUE(gallery.leftOut.empty()) << gallery.leftOut.front();
     const std::string item = "https://www.ebay.com/itm/250123456789";
-    EXPECT_NE(block.find("<a href=\"" + item + "\" target=\"_blank\"><img src=\"" + kPic +
+    EXPECT_NE(block.find("<a href=\"" + item + "\" target=\"_blank\" style=\"display:inline-block;max-width:100%\">"
+                         "<img src=\"" + kPic +
                          "lamp/s-l500.jpg\" alt=\"Antique brass oil lamp\" width=\"300\" height=\"300\""),
               std::string::npos);
     EXPECT_NE(block.find(">Antique brass oil lamp</a>"), std::string::npos);
@@ -246,7 +247,7 @@ TEST(MarketplaceGallery, AWordWiderThanAPhoneGetsPlacesToBreak)
     fields.edtOverdTitle = std::string(45, 'W');
     const std::string block = Block(fields, Us(), StoredRun());
     const std::string zwsp = "\xE2\x80\x8B";
-    EXPECT_NE(block.find(">" + std::string(20, 'W') + zwsp + std::string(20, 'W') + zwsp + "WWWWW</a>"),
+    EXPECT_NE(block.find(">" + std::string(16, 'W') + zwsp + std::string(16, 'W') + zwsp + std::string(13, 'W') + "</a>"),
               std::string::npos);
     EXPECT_NE(block.find("alt=\"" + std::string(45, 'W') + "\""), std::string::npos);  // alt text unbroken
 }
