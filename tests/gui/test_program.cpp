@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -58,11 +60,16 @@ protected:
         }
     }
 
-    void Start()
+    // Starts the program; with `errorsTo`, its standard error goes to that file.
+    void Start(const std::string& errorsTo = "")
     {
         window_.clear();
         pid_ = fork();
         if (pid_ == 0) {
+            if (!errorsTo.empty()) {
+                const int fd = open(errorsTo.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+                if (fd < 0 || dup2(fd, STDERR_FILENO) < 0) _exit(126);
+            }
             execl(QUILLET_PROGRAM, QUILLET_PROGRAM, static_cast<char*>(nullptr));
             _exit(127);
         }
@@ -162,6 +169,25 @@ TEST_F(ProgramTest, TheMarketplaceGalleryFromItsShortcutReachesTheClipboardAndPa
     Keys("Return");  // closes the message box
     Keys("alt+f x");
     EXPECT_EQ(WaitForExit(), 0);
+}
+
+// GTK reports a control it cannot fit in its bounds on standard error at
+// every layout; the main window has none.
+TEST_F(ProgramTest, TheMainWindowStartsWithoutToolkitWarnings)
+{
+    dir_.Write("startup.htm", ReadFile(QUILLET_STARTUP_PAGE));
+    dir_.Write("ses2.ini", server_.HostsSection());
+    server_.Page("/galmer/customscript.htm", "<html><body>sponsor</body></html>");
+    const std::string errors = (dir_.Path() / "stderr.txt").string();
+    Start(errors);
+    EXPECT_TRUE(WaitUntil([&] { return server_.Requests("/galmer/customscript.htm") == 1; }));
+    Keys("ctrl+m");
+    EXPECT_TRUE(WaitUntil([&] { return dir_.Read("previewWin.htm").find("marketplace gallery") != std::string::npos; }));
+    Keys("alt+f x");
+    EXPECT_EQ(WaitForExit(), 0);
+    const std::string written = ReadFile(errors);
+    for (const char* warning : {"Gtk-CRITICAL", "Gtk-WARNING", "GLib-CRITICAL"})
+        EXPECT_EQ(written.find(warning), std::string::npos) << written;
 }
 
 // A polite signal (a logout, a closed terminal, Ctrl+C, kill) ends the program
