@@ -8,133 +8,114 @@
 
 namespace {
 
+// Which reading a row of the table applies to its field.
+enum class Reader { Number, Picture, Store };
+
 struct Reading {
     const char* name;
+    Reader reader;
     std::string field;
     std::string value;   // empty: the field gives nothing
     std::string whyNot;  // when it gives nothing
 };
 
-std::string CaseName(const ::testing::TestParamInfo<Reading>& info)
+// Store links are read for a seller on the UK site.
+FieldReading Read(Reader reader, std::string_view field)
 {
-    return info.param.name;
+    switch (reader) {
+    case Reader::Number: return ReadItemNumber(field);
+    case Reader::Picture: return ReadPictureAddress(field);
+    case Reader::Store: return ReadStoreLink(field, "www.ebay.co.uk");
+    }
+    return {};
 }
 
-void ExpectReading(const FieldReading& got, const Reading& want)
+class FieldReadings : public ::testing::TestWithParam<Reading> {};
+
+TEST_P(FieldReadings, GiveTheValueOrSayWhyNot)
 {
+    const Reading& want = GetParam();
+    const FieldReading got = Read(want.reader, want.field);
     EXPECT_EQ(got.value, want.value) << "[" << want.field << "]";
     EXPECT_EQ(got.whyNot, want.whyNot) << "[" << want.field << "]";
     EXPECT_EQ(got.Usable(), !want.value.empty());
 }
 
-class ItemNumberReading : public ::testing::TestWithParam<Reading> {};
-
-TEST_P(ItemNumberReading, GivesTheNumberOrSaysWhyNot)
-{
-    ExpectReading(ReadItemNumber(GetParam().field), GetParam());
-}
-
 const char kNoNumber[] = "no item number found in it";
-
-INSTANTIATE_TEST_SUITE_P(
-    FieldReading, ItemNumberReading,
-    ::testing::Values(
-        Reading{"Plain", "250123456789", "250123456789", ""},
-        Reading{"BlanksAround", " \t250123456789 \r\n", "250123456789", ""},
-        Reading{"BlanksBetweenGroups", "2501 2345 6789", "250123456789", ""},
-        Reading{"NoBreakSpaceBetween", "2501\xC2\xA0" "23456789", "250123456789", ""},
-        Reading{"UsItemLink", "https://www.ebay.com/itm/256478912346", "256478912346", ""},
-        Reading{"UkLinkWithTitle", "https://www.ebay.co.uk/itm/Brass-Oil-Lamp-Antique/256478912346?hash=item3bb",
-                "256478912346", ""},
-        Reading{"DeLinkWithQuery", "https://www.ebay.de/itm/125998877665?var=0&mkevt=1", "125998877665", ""},
-        Reading{"AuLinkWithoutScheme", "www.ebay.com.au/itm/334455667788", "334455667788", ""},
-        Reading{"MobileLinkTrailingSlash", "https://m.ebay.fr/itm/1122334455/", "1122334455", ""},
-        Reading{"OldViewItemLink", "http://cgi.ebay.com/ws/eBayISAPI.dll?ViewItem&item=110022334455",
-                "110022334455", ""},
-        Reading{"ViewItemWithEncodedAmpersand", "http://cgi.ebay.ca/ws/eBayISAPI.dll?ViewItem&amp;item=99887766",
-                "99887766", ""},
-        Reading{"ItemQuery", "https://www.ebay.it/?item=5566778899", "5566778899", ""},
-        Reading{"Empty", "", "", "it is empty"},
-        Reading{"OnlyBlanks", "  \t ", "", "it is empty"},
-        Reading{"DefaultNumberText", "Enter eBay Item Number", "", "it still holds its default text"},
-        Reading{"DefaultLinkText", " enter ebay item LINK ", "", "it still holds its default text"},
-        Reading{"OtherDefaultText", "Related Item", "", "it still holds its default text"},
-        Reading{"Words", "my lamp", "", kNoNumber},
-        Reading{"ItemPathWithoutNumber", "https://www.ebay.com/itm/", "", kNoNumber},
-        Reading{"TitleOnlyPath", "https://www.ebay.com/itm/Brass-Lamp", "", kNoNumber},
-        Reading{"TooDeepPath", "https://www.ebay.com/itm/a/b/123", "", kNoNumber},
-        Reading{"OffMarketplaceLink", "https://shop.example.com/itm/123456", "", kNoNumber},
-        Reading{"LookalikeHost", "https://ebay.com.evil.example/itm/123456", "", kNoNumber},
-        Reading{"ScriptAddress", "javascript:alert(1)//www.ebay.com/itm/123", "", kNoNumber},
-        Reading{"MarkupAfterNumber", "123\"><script>alert(1)</script>", "", kNoNumber},
-        Reading{"NumberAndWords", "123 lamp", "", kNoNumber},
-        Reading{"TooLong", std::string(40, '7'), "", "it is too long for an item number"}),
-    CaseName);
-
-class PictureReading : public ::testing::TestWithParam<Reading> {};
-
-TEST_P(PictureReading, GivesAnHttpsAddressOrSaysWhyNot)
-{
-    ExpectReading(ReadPictureAddress(GetParam().field), GetParam());
-}
-
 const char kNotAbsolute[] = "it is not an absolute http or https address";
-
-INSTANTIATE_TEST_SUITE_P(
-    FieldReading, PictureReading,
-    ::testing::Values(
-        Reading{"MarketplaceFullSize", "https://i.ebayimg.com/images/g/AbC/s-l1600.jpg",
-                "https://i.ebayimg.com/images/g/AbC/s-l500.jpg", ""},
-        Reading{"MarketplaceOverHttp", "http://i.ebayimg.com/images/g/AbC/s-l225.webp?set=1",
-                "https://i.ebayimg.com/images/g/AbC/s-l500.webp?set=1", ""},
-        Reading{"MarketplaceOtherName", "https://i.ebayimg.com/00/s/MTYwMFgxMjAw/z/x/$_57.JPG",
-                "https://i.ebayimg.com/00/s/MTYwMFgxMjAw/z/x/$_57.JPG", ""},
-        Reading{"ElsewhereKeepsItsSize", "HTTP://pics.example.com/s-l1600.jpg", "https://pics.example.com/s-l1600.jpg",
-                ""},
-        Reading{"CapturedWithReference", "https://i.ebayimg.com/a/s-l300.jpg?x=1&amp;y=2",
-                "https://i.ebayimg.com/a/s-l500.jpg?x=1&y=2", ""},
-        Reading{"DefaultText", "Enter eBay Item Gallery Picture URL", "", "it still holds its default text"},
-        Reading{"Empty", "", "", "it is empty"},
-        Reading{"Relative", "images/lamp.jpg", "", kNotAbsolute},
-        Reading{"RootRelative", "/images/lamp.jpg", "", kNotAbsolute},
-        Reading{"SchemeRelative", "//i.ebayimg.com/a.jpg", "", kNotAbsolute},
-        Reading{"Data", "data:image/png;base64,AAAA", "", kNotAbsolute},
-        Reading{"Script", "javascript:alert(1)", "", kNotAbsolute},
-        Reading{"NoHost", "https://", "", kNotAbsolute},
-        Reading{"BlankInside", "https://i.ebayimg.com/a b.jpg", "", kNotAbsolute},
-        Reading{"QuoteBreakout", "https://x.example/a.jpg\" onerror=\"alert(1)", "", kNotAbsolute}),
-    CaseName);
-
-class StoreLinkReading : public ::testing::TestWithParam<Reading> {};
-
-// Read for a seller on the UK site.
-TEST_P(StoreLinkReading, GivesAnHttpsMarketplaceAddressOrSaysWhyNot)
-{
-    ExpectReading(ReadStoreLink(GetParam().field, "www.ebay.co.uk"), GetParam());
-}
-
 const char kNotWeb[] = "it is not a web address";
+constexpr Reader N = Reader::Number, P = Reader::Picture, S = Reader::Store;
 
 INSTANTIATE_TEST_SUITE_P(
-    FieldReading, StoreLinkReading,
+    FieldReading, FieldReadings,
     ::testing::Values(
-        Reading{"Https", "https://www.ebay.co.uk/str/lampshop", "https://www.ebay.co.uk/str/lampshop", ""},
-        Reading{"HttpUpgraded", " HTTP://stores.ebay.co.uk/lampshop ", "https://stores.ebay.co.uk/lampshop", ""},
-        Reading{"WithoutScheme", "stores.ebay.co.uk/me", "https://stores.ebay.co.uk/me", ""},
-        Reading{"OtherSiteKeepsItsHost", "www.ebay.de/str/lampen", "https://www.ebay.de/str/lampen", ""},
-        Reading{"PathGoesToTheSite", "/str/lampshop", "https://www.ebay.co.uk/str/lampshop", ""},
-        Reading{"BareStoreName", "lamp_shop", "https://www.ebay.co.uk/str/lamp_shop", ""},
-        Reading{"BareStoreNameEncoded", "L\xC3\xB6" "ffel", "https://www.ebay.co.uk/str/L%C3%B6ffel", ""},
-        Reading{"Empty", "", "", "it is empty"},
-        Reading{"DefaultText", "Enter eBay Store Link", "", "it still holds its default text"},
-        Reading{"OffMarketplace", "https://shop.example.com/lamps", "", "it points off the marketplace (shop.example.com)"},
-        Reading{"OffMarketplaceWithoutScheme", "shop.example.com", "",
+        Reading{"NumberPlain", N, "250123456789", "250123456789", ""},
+        Reading{"NumberBlanksAround", N, " \t250123456789 \r\n", "250123456789", ""},
+        Reading{"NumberBlanksBetweenGroups", N, "2501 2345 6789", "250123456789", ""},
+        Reading{"NumberNoBreakSpaceBetween", N, "2501\xC2\xA0" "23456789", "250123456789", ""},
+        Reading{"NumberUsItemLink", N, "https://www.ebay.com/itm/256478912346", "256478912346", ""},
+        Reading{"NumberUkLinkWithTitle", N, "https://www.ebay.co.uk/itm/Brass-Oil-Lamp-Antique/256478912346?hash=item3bb",
+                "256478912346", ""},
+        Reading{"NumberDeLinkWithQuery", N, "https://www.ebay.de/itm/125998877665?var=0&mkevt=1", "125998877665", ""},
+        Reading{"NumberAuLinkWithoutScheme", N, "www.ebay.com.au/itm/334455667788", "334455667788", ""},
+        Reading{"NumberMobileLinkTrailingSlash", N, "https://m.ebay.fr/itm/1122334455/", "1122334455", ""},
+        Reading{"NumberOldViewItemLink", N, "http://cgi.ebay.com/ws/eBayISAPI.dll?ViewItem&item=110022334455",
+                "110022334455", ""},
+        Reading{"NumberViewItemWithEncodedAmpersand", N, "http://cgi.ebay.ca/ws/eBayISAPI.dll?ViewItem&amp;item=99887766",
+                "99887766", ""},
+        Reading{"NumberItemQuery", N, "https://www.ebay.it/?item=5566778899", "5566778899", ""},
+        Reading{"NumberEmpty", N, "", "", "it is empty"},
+        Reading{"NumberOnlyBlanks", N, "  \t ", "", "it is empty"},
+        Reading{"NumberDefaultNumberText", N, "Enter eBay Item Number", "", "it still holds its default text"},
+        Reading{"NumberDefaultLinkText", N, " enter ebay item LINK ", "", "it still holds its default text"},
+        Reading{"NumberOtherDefaultText", N, "Related Item", "", "it still holds its default text"},
+        Reading{"NumberWords", N, "my lamp", "", kNoNumber},
+        Reading{"NumberItemPathWithoutNumber", N, "https://www.ebay.com/itm/", "", kNoNumber},
+        Reading{"NumberTitleOnlyPath", N, "https://www.ebay.com/itm/Brass-Lamp", "", kNoNumber},
+        Reading{"NumberTooDeepPath", N, "https://www.ebay.com/itm/a/b/123", "", kNoNumber},
+        Reading{"NumberOffMarketplaceLink", N, "https://shop.example.com/itm/123456", "", kNoNumber},
+        Reading{"NumberLookalikeHost", N, "https://ebay.com.evil.example/itm/123456", "", kNoNumber},
+        Reading{"NumberScriptAddress", N, "javascript:alert(1)//www.ebay.com/itm/123", "", kNoNumber},
+        Reading{"NumberMarkupAfterNumber", N, "123\"><script>alert(1)</script>", "", kNoNumber},
+        Reading{"NumberNumberAndWords", N, "123 lamp", "", kNoNumber},
+        Reading{"NumberTooLong", N, std::string(40, '7'), "", "it is too long for an item number"},
+        Reading{"PictureMarketplaceFullSize", P, "https://i.ebayimg.com/images/g/AbC/s-l1600.jpg",
+                "https://i.ebayimg.com/images/g/AbC/s-l500.jpg", ""},
+        Reading{"PictureMarketplaceOverHttp", P, "http://i.ebayimg.com/images/g/AbC/s-l225.webp?set=1",
+                "https://i.ebayimg.com/images/g/AbC/s-l500.webp?set=1", ""},
+        Reading{"PictureMarketplaceOtherName", P, "https://i.ebayimg.com/00/s/MTYwMFgxMjAw/z/x/$_57.JPG",
+                "https://i.ebayimg.com/00/s/MTYwMFgxMjAw/z/x/$_57.JPG", ""},
+        Reading{"PictureElsewhereKeepsItsSize", P, "HTTP://pics.example.com/s-l1600.jpg", "https://pics.example.com/s-l1600.jpg",
+                ""},
+        Reading{"PictureCapturedWithReference", P, "https://i.ebayimg.com/a/s-l300.jpg?x=1&amp;y=2",
+                "https://i.ebayimg.com/a/s-l500.jpg?x=1&y=2", ""},
+        Reading{"PictureDefaultText", P, "Enter eBay Item Gallery Picture URL", "", "it still holds its default text"},
+        Reading{"PictureEmpty", P, "", "", "it is empty"},
+        Reading{"PictureRelative", P, "images/lamp.jpg", "", kNotAbsolute},
+        Reading{"PictureRootRelative", P, "/images/lamp.jpg", "", kNotAbsolute},
+        Reading{"PictureSchemeRelative", P, "//i.ebayimg.com/a.jpg", "", kNotAbsolute},
+        Reading{"PictureData", P, "data:image/png;base64,AAAA", "", kNotAbsolute},
+        Reading{"PictureScript", P, "javascript:alert(1)", "", kNotAbsolute},
+        Reading{"PictureNoHost", P, "https://", "", kNotAbsolute},
+        Reading{"PictureBlankInside", P, "https://i.ebayimg.com/a b.jpg", "", kNotAbsolute},
+        Reading{"PictureQuoteBreakout", P, "https://x.example/a.jpg\" onerror=\"alert(1)", "", kNotAbsolute},
+        Reading{"StoreHttps", S, "https://www.ebay.co.uk/str/lampshop", "https://www.ebay.co.uk/str/lampshop", ""},
+        Reading{"StoreHttpUpgraded", S, " HTTP://stores.ebay.co.uk/lampshop ", "https://stores.ebay.co.uk/lampshop", ""},
+        Reading{"StoreWithoutScheme", S, "stores.ebay.co.uk/me", "https://stores.ebay.co.uk/me", ""},
+        Reading{"StoreOtherSiteKeepsItsHost", S, "www.ebay.de/str/lampen", "https://www.ebay.de/str/lampen", ""},
+        Reading{"StorePathGoesToTheSite", S, "/str/lampshop", "https://www.ebay.co.uk/str/lampshop", ""},
+        Reading{"StoreBareStoreName", S, "lamp_shop", "https://www.ebay.co.uk/str/lamp_shop", ""},
+        Reading{"StoreBareStoreNameEncoded", S, "L\xC3\xB6" "ffel", "https://www.ebay.co.uk/str/L%C3%B6ffel", ""},
+        Reading{"StoreEmpty", S, "", "", "it is empty"},
+        Reading{"StoreDefaultText", S, "Enter eBay Store Link", "", "it still holds its default text"},
+        Reading{"StoreOffMarketplace", S, "https://shop.example.com/lamps", "", "it points off the marketplace (shop.example.com)"},
+        Reading{"StoreOffMarketplaceWithoutScheme", S, "shop.example.com", "",
                 "it points off the marketplace (shop.example.com)"},
-        Reading{"Mail", "mailto:me@example.com", "", kNotWeb},
-        Reading{"Script", "javascript:alert(1)", "", kNotWeb},
-        Reading{"BlankInside", "my lamp shop", "", kNotWeb},
-        Reading{"SchemeRelative", "//www.ebay.co.uk/str/x", "", kNotWeb}),
-    CaseName);
+        Reading{"StoreMail", S, "mailto:me@example.com", "", kNotWeb},
+        Reading{"StoreScript", S, "javascript:alert(1)", "", kNotWeb},
+        Reading{"StoreBlankInside", S, "my lamp shop", "", kNotWeb},
+        Reading{"StoreSchemeRelative", S, "//www.ebay.co.uk/str/x", "", kNotWeb}),
+    [](const ::testing::TestParamInfo<Reading>& info) { return std::string(info.param.name); });
 
 TEST(FieldReading, TextIsDecodedOnceByAttributeRulesAndCollapsed)
 {

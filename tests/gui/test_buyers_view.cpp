@@ -27,13 +27,6 @@
 
 namespace {
 
-std::size_t CountOf(const std::string& text, const std::string& piece)
-{
-    std::size_t count = 0;
-    for (auto pos = text.find(piece); pos != std::string::npos; pos = text.find(piece, pos + piece.size())) ++count;
-    return count;
-}
-
 constexpr std::uint32_t kGreen = 0x00ff00;
 constexpr std::uint32_t kRed = 0xff0000;
 

@@ -24,13 +24,6 @@ namespace {
 using cull::ItemOutcome;
 using cull::ItemOutcomeKind;
 
-std::size_t CountOf(const std::string& text, const std::string& piece)
-{
-    std::size_t count = 0;
-    for (auto pos = text.find(piece); pos != std::string::npos; pos = text.find(piece, pos + piece.size())) ++count;
-    return count;
-}
-
 class MarketplaceGalleryTest : public ::testing::Test {
 protected:
     void SetUp() override
