@@ -214,6 +214,34 @@ TEST_F(MarketplaceGalleryTest, ACaptureRunIsStoredAndRebuildsAndRestartsFetchNot
     EXPECT_EQ(ItemRequests(), 0);
 }
 
+// Process reads the featured field before the capture: a pasted link reaches
+// the capture as its number, a default text never reaches it.
+TEST_F(MarketplaceGalleryTest, ProcessCapturesTheNumberReadFromTheFeaturedField)
+{
+    const std::string item = "/ws/eBayISAPI.dll?ViewItem&item=110022";
+    server_.Page(item, "<h1 class=\"itemTitle\">Lamp</h1><b>Sub</b></td><td align=\"x\">");
+    main_->MarketplaceGallery1Click();
+    TfrmGalmer::SetText(main_->edtFtrdItmNmbr, "https://www.ebay.co.uk/itm/Brass-Lamp/110022?hash=x");
+    main_->Process1Click();
+    EXPECT_EQ(server_.Requests(item), 1);
+    EXPECT_EQ(TfrmGalmer::Text(main_->edtOverdTitle), "LAMP");
+    EXPECT_NE(main_->ScriptText().find("href=\"https://www.ebay.com/itm/110022\""), std::string::npos);
+    EXPECT_NE(dir_.Read("items.ini").find("110022.Title=LAMP\n"), std::string::npos);
+    EXPECT_EQ(main_->cullMode, "getGalleryData");
+
+    for (const char* field : {"Enter eBay Item Number", "", "my lamp"}) {
+        TfrmGalmer::SetText(main_->edtFtrdItmNmbr, field);
+        TfrmGalmer::SetText(main_->edtFtrdNmb1, "Enter eBay Item Link");
+        TfrmGalmer::SetText(main_->edtFtrdNmb2, "");
+        TfrmGalmer::SetText(main_->edtFtrdNmb3, "");
+        TfrmGalmer::SetText(main_->edtFtrdNmb4, "");
+        main_->Process1Click();  // nothing to capture: no capture window, the gallery is rebuilt
+        EXPECT_EQ(ItemRequests(), 1) << field;
+        EXPECT_EQ(main_->ScriptText().find("/itm/\""), std::string::npos) << field;
+        EXPECT_EQ(main_->LeftOut().front().rfind("Featured eBay Item left out: ", 0), 0u) << field;
+    }
+}
+
 TEST_F(MarketplaceGalleryTest, ARunThatCannotSaveItsStoreStillShowsItsGalleryAndSaysWhy)
 {
     std::filesystem::create_directory(dir_.Path() / "items.ini");  // nothing can replace it
