@@ -12,9 +12,6 @@ struct Hosts {
     std::string search = "search.ebay.com";      // the seller's list of auctions
     std::string images = "pics.ebaystatic.com";  // the fallback picture
     std::string maker = "http://www.norvex.com"; // the maker's web site, no trailing "/"
-    // Where buyers open items in the marketplace gallery (style "6"). Fixed: the
-    // section's Item entry points the capture elsewhere, never the buyers' links.
-    std::string marketplace = "www.ebay.com";
 };
 
 // The defaults, overridden by whatever the "Hosts" section of `file` sets.

@@ -67,12 +67,23 @@ WebKitWebView* TfrmBuyersView::Native() const
     return WEBKIT_WEB_VIEW(broBuyers->GetNativeBackend());
 }
 
-void TfrmBuyersView::ShowScript(const std::string& script)
+void TfrmBuyersView::ShowScript(const std::string& script, const std::vector<std::string>& leftOut)
 {
     shownScript_ = script;
     // The engine takes UTF-8 only: stray bytes are read as the session file's Windows text.
     const std::string text = utf8::FromLegacy(script);
-    nextPage_ = market::BuyersViewPage(text, market::CheckDescription(text));
+    LoadPage(market::BuyersViewPage(text, market::CheckDescription(text), leftOut));
+}
+
+void TfrmBuyersView::ShowNothingBuilt()
+{
+    shownScript_.clear();
+    LoadPage(market::NothingBuiltPage());
+}
+
+void TfrmBuyersView::LoadPage(std::string page)
+{
+    nextPage_ = std::move(page);
     pageWaiting_ = true;
     LoadNext();
 }

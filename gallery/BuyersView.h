@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 class wxWebView;
 class wxWebViewEvent;
@@ -18,8 +19,11 @@ public:
     explicit TfrmBuyersView(wxWindow* owner);
     ~TfrmBuyersView() override;
 
-    // Checks `script` and shows it framed, replacing what the view showed.
-    void ShowScript(const std::string& script);
+    // Checks `script` and shows it framed, replacing what the view showed,
+    // with what the program left out of it (`leftOut`, plain words).
+    void ShowScript(const std::string& script, const std::vector<std::string>& leftOut = {});
+    // Says that nothing has been built yet.
+    void ShowNothingBuilt();
 
     // The script of the last ShowScript.
     const std::string& ShownScript() const { return shownScript_; }
@@ -30,6 +34,7 @@ public:
     wxWebView* broBuyers = nullptr;
 
 private:
+    void LoadPage(std::string page);
     void LoadNext();
     void OnLoaded(wxWebViewEvent& event);
     WebKitWebView* Native() const;

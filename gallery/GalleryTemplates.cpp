@@ -61,8 +61,6 @@ MemoLines TemplateLines(std::string_view style, std::string_view makerBase)
         text = quillet_templates::OneGalleryFourGrab();
     else if (style == kStyleFourGrab)
         text = quillet_templates::FourGrabBag();
-    else if (style == kStyleMarketplace)
-        text = quillet_templates::MarketplaceGallery();
     MemoLines lines = SplitLines(text);
     for (auto& line : lines)
         if (line.find(kMakerPlaceholder) != std::string::npos) line = WithMakerBase(line, makerBase);

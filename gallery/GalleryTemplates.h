@@ -17,9 +17,9 @@ std::string JoinLines(const MemoLines& lines);
 // Style codes chosen by the style buttons.
 inline constexpr std::string_view kStyleOneGallery = "5";  // "1Gal / 4 Grab"
 inline constexpr std::string_view kStyleFourGrab = "4";    // "Four Grab Bag"
-inline constexpr std::string_view kStyleMarketplace = "6"; // "Marketplace": no script, https only
+inline constexpr std::string_view kStyleMarketplace = "6"; // "Marketplace": built in code, see MarketplaceGallery.h
 
-// The template lines of `style` ("5", "4" or "6"; any other code has no lines), with
+// The template lines of `style` ("5" or "4"; any other code has no lines), with
 // the maker's links pointing under `makerBase` (scheme and host, no trailing "/").
 MemoLines TemplateLines(std::string_view style, std::string_view makerBase);
 
@@ -32,8 +32,3 @@ inline constexpr std::string_view kSubtitleBlock =
     "<br><A HREF=\"##GALLINKZ\" TARGET=\"T2A\"><FONT COLOR=\"#0000ff\" SIZE=\"-1\">"
     "##GALSUBTITLEZ </FONT></A>";
 
-// The marketplace gallery's subtitle block: the same tokens, a link that opens
-// in a new window and no obsolete markup.
-inline constexpr std::string_view kMarketplaceSubtitleBlock =
-    "<br><a href=\"##GALLINKZ\" target=\"_blank\" "
-    "style=\"font-size:13px;font-weight:normal;color:#333333\">##GALSUBTITLEZ</a>";

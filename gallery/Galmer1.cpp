@@ -7,7 +7,9 @@
 #include "browser/WebTools.h"
 #include "capture/Cullwindow.h"
 #include "gallery/BuyersView.h"
+#include "gallery/FieldReading.h"
 #include "gallery/GalleryTemplates.h"
+#include "gallery/MarketplaceGallery.h"
 #include "gallery/ScriptGeneration.h"
 #include "info/Infobox.h"
 #include "info/LinkButton.h"
@@ -24,7 +26,11 @@
 #include <wx/textctrl.h>
 #include <wx/xrc/xmlres.h>
 
+#include <gtk/gtk.h>
+
+#include <exception>
 #include <fstream>
+#include <utility>
 
 namespace {
 
@@ -59,6 +65,24 @@ const char* const kLoadOrder[] = {
 
 const char kSection[] = "1";
 const char kSessionPath[] = "./ses2.ini";
+const char kItemStorePath[] = "./items.ini";
+// The seller's marketplace site, in a section of its own.
+const char kSiteSection[] = "Marketplace";
+const char kSiteKey[] = "Site";
+
+// The "Gallery Items" menu item of each style, marked while it is active.
+const char* StyleMenuItem(std::string_view style)
+{
+    if (style == kStyleOneGallery) return "OneGalleryStyle1";
+    if (style == kStyleFourGrab) return "FourGrabStyle1";
+    if (style == kStyleMarketplace) return "MarketplaceGallery1";
+    return nullptr;
+}
+
+std::string SiteMenuItem(std::string_view code)
+{
+    return "MarketplaceSite" + std::string(code) + "1";
+}
 
 std::string MemoValue(const std::vector<std::string>& lines)
 {
@@ -81,14 +105,17 @@ TfrmGalmer::TfrmGalmer()
     SetMenuBar(wxXmlResource::Get()->LoadMenuBar("MainMenu1"));
     SetClientSize(layoutArea);
     FindControls();
+    FitLabelToBounds(cbAddMaxWindow);
     AttachBrowserPanes();
     DrawLinkButtons();
     BindCommands();
 
     session_ = std::make_unique<SessionFile>(kSessionPath);
     hosts_ = LoadHosts(*session_);
+    itemStore_ = ItemStore::Read(kItemStorePath);
     FillTemplateMemos();
     LoadSessionFields();
+    AddSiteMenu();
     Centre();
 }
 
@@ -118,9 +145,15 @@ std::string TfrmGalmer::SellerId() const
 void TfrmGalmer::WriteCapturedFields(const std::string& title, const std::string& subtitle,
                                      const std::string& picture)
 {
-    SetText(edtOverdTitle, title);
-    SetText(edtOverdSbtle, subtitle);
-    SetText(edtPicURL, picture);
+    lastCapture_ = cull::CapturedItem{title, subtitle, picture};
+    ShowCapturedItem(*lastCapture_);
+}
+
+void TfrmGalmer::ShowCapturedItem(const cull::CapturedItem& item)
+{
+    SetText(edtOverdTitle, item.title);
+    SetText(edtOverdSbtle, item.subtitle);
+    SetText(edtPicURL, item.picture);
 }
 
 void TfrmGalmer::FindControls()
@@ -168,6 +201,32 @@ static wxWindow* Placeholder(wxWindow* frame, const char* name)
     return placeholder;
 }
 
+// A caption wider than its control's bounds makes GTK complain on standard
+// error at every layout: the check box's 19-pixel caption, with the margins
+// the theme puts on both sides of it, is a few pixels wider than 185. The
+// margin after the text goes first; a font wider still shrinks by half points.
+void TfrmGalmer::FitLabelToBounds(wxWindow* control)
+{
+    if (GtkWidget* label = gtk_bin_get_child(GTK_BIN(control->GetHandle())); label && GTK_IS_LABEL(label)) {
+        GtkCssProvider* css = gtk_css_provider_new();
+        gtk_css_provider_load_from_data(css, "label { margin-right: 0; }", -1, nullptr);
+        gtk_style_context_add_provider(gtk_widget_get_style_context(label), GTK_STYLE_PROVIDER(css),
+                                       GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+        g_object_unref(css);
+        control->InvalidateBestSize();
+    }
+    constexpr double kSmallestPoints = 6;
+    const wxSize bounds = control->GetSize();
+    wxFont font = control->GetFont();
+    while (font.GetFractionalPointSize() > kSmallestPoints &&
+           (control->GetBestSize().x > bounds.x || control->GetBestSize().y > bounds.y)) {
+        font.SetFractionalPointSize(font.GetFractionalPointSize() - 0.5);
+        control->SetFont(font);
+        control->InvalidateBestSize();
+    }
+    control->SetSize(bounds);
+}
+
 void TfrmGalmer::AttachBrowserPanes()
 {
     wxWindow* prev = Placeholder(this, "broPrev");
@@ -207,7 +266,11 @@ void TfrmGalmer::BindCommands()
     onMenu("ShowListOfActiveZazozurs1", &TfrmGalmer::ShowListOfActiveZazozurs1Click);
     onMenu("Update1", &TfrmGalmer::Update1Click);
     onMenu("ChangeMiniGalleryStyle1", &TfrmGalmer::ChangeMiniGalleryStyle1Click);
+    onMenu("OneGalleryStyle1", &TfrmGalmer::btn1GalClick);
+    onMenu("FourGrabStyle1", &TfrmGalmer::btn4GrabClick);
     onMenu("MarketplaceGallery1", &TfrmGalmer::MarketplaceGallery1Click);
+    onMenu("HelpMarketplaceGallery1", &TfrmGalmer::MarketplaceGallery1Click);
+    onMenu("HelpBuyersView1", &TfrmGalmer::PreviewAsBuyersSeeIt1Click);
     onMenu("PreviewAsBuyersSeeIt1", &TfrmGalmer::PreviewAsBuyersSeeIt1Click);
     onMenu("AddZazozurMax1", &TfrmGalmer::AddZazozurMax1Click);
     onMenu("GetScript1", &TfrmGalmer::GetScript1Click);
@@ -233,6 +296,33 @@ void TfrmGalmer::BindCommands()
     Bind(wxEVT_SIZE, &TfrmGalmer::OnSize, this);
 }
 
+// "Marketplace site", below the buyers' view: one radio item per site of the table.
+void TfrmGalmer::AddSiteMenu()
+{
+    wxMenuBar* bar = GetMenuBar();
+    wxMenu* gallery = bar->GetMenu(bar->FindMenu("Gallery Items"));
+    size_t after = 0;
+    if (!gallery || !gallery->FindChildItem(XRCID("PreviewAsBuyersSeeIt1"), &after))
+        throw QuilletError("The main menu lacks PreviewAsBuyersSeeIt1");
+    auto* sites = new wxMenu;
+    for (const MarketplaceSite& site : MarketplaceSites()) {
+        const int id = XRCID(SiteMenuItem(site.code).c_str());
+        sites->AppendRadioItem(id, wxString::FromUTF8(std::string(site.name) + " (" + std::string(site.host) + ")"));
+        const std::string code(site.code);
+        Bind(wxEVT_MENU, [this, code](wxCommandEvent&) { ChooseMarketplaceSite(code); }, id);
+    }
+    sites->Check(XRCID(SiteMenuItem(Site().code).c_str()), true);
+    gallery->Insert(after + 1, XRCID("MarketplaceSite1"), "Marketplace site", sites);
+}
+
+void TfrmGalmer::ChooseMarketplaceSite(std::string_view code)
+{
+    if (!IsSiteCode(code)) return;
+    siteCode_ = std::string(SiteForCode(code).code);
+    GetMenuBar()->Check(XRCID(SiteMenuItem(siteCode_).c_str()), true);
+    if (scriptBuilt_ && galleryStyle == kStyleMarketplace) RebuildMarketplaceGallery();
+}
+
 void TfrmGalmer::FillTemplateMemos()
 {
     m1Gal4GrbTemplate->ChangeValue(wxString::FromUTF8(MemoValue(TemplateLines("5", hosts_.maker))));
@@ -249,6 +339,7 @@ void TfrmGalmer::LoadSessionFields()
         }
     }
     cbAddMaxWindow->SetValue(session_->ReadInteger(kSection, "cbAddMaxWindow", 0) != 0);
+    siteCode_ = session_->ReadString(kSiteSection, kSiteKey, "");
 }
 
 void TfrmGalmer::SaveSessionFields()
@@ -258,7 +349,10 @@ void TfrmGalmer::SaveSessionFields()
     std::vector<std::pair<std::string, std::string>> keys{{"1", "test"}};
     for (const SavedField& field : kSavedFields) keys.emplace_back(field.key, Text(this->*field.control));
     keys.emplace_back("cbAddMaxWindow", cbAddMaxWindow->GetValue() ? "1" : "0");
-    session_->WriteSections({{kSection, keys}});
+    std::vector<SectionValues> sections{{kSection, keys}};
+    // Only a seller who chose a site (now or in an earlier run) has the section.
+    if (!siteCode_.empty()) sections.push_back({kSiteSection, {{kSiteKey, siteCode_}}});
+    session_->WriteSections(sections);
 }
 
 void TfrmGalmer::FormShow()
@@ -301,13 +395,16 @@ std::string TfrmGalmer::WritePreviewFile() const
 
 void TfrmGalmer::Process1Click()
 {
+    ShowActiveStyle();
+    if (galleryStyle == kStyleMarketplace) {
+        ProcessMarketplaceGallery();
+        return;
+    }
     // The template of the style, with the featured link in it.
     SetScriptLines(TemplateLines(galleryStyle, hosts_.maker));
-    const std::string featuredNumber = Text(edtFtrdItmNmbr);
-    featuredLink = ItemViewAddress(hosts_.item, featuredNumber);
+    featuredLink = ItemViewAddress(hosts_.item, Text(edtFtrdItmNmbr));
     SetText(edtOverdLink, featuredLink);
-    const std::string begun =
-        BeginScript(scriptLines_, GalleryLink(galleryStyle, featuredLink, featuredNumber, hosts_));
+    const std::string begun = BeginScript(scriptLines_, featuredLink);
 
     // The capture may fill title, subtitle and picture from the item page.
     if (cullMode != "don'tCull") {
@@ -316,12 +413,83 @@ void TfrmGalmer::Process1Click()
     }
     cullMode = "getGalleryData";
 
-    const std::string filled = FillStyleScript(galleryStyle, begun, CurrentFields(), hosts_);
-    SetScriptLines(FinishScript(filled, cbAddMaxWindow->GetValue() && StyleTakesWindowMax(galleryStyle)));
+    const std::string filled = FillScript(begun, CurrentFields(), hosts_.item);
+    SetScriptLines(FinishScript(filled, cbAddMaxWindow->GetValue()));
+    leftOut_.clear();
+    ShowBuiltScript();
+}
+
+// Every field is read before anything is captured, so that neither a default
+// text nor a pasted link ever reaches the capture's address.
+void TfrmGalmer::ProcessMarketplaceGallery()
+{
+    const ScriptFields fields = CurrentFields();
+    featuredLink = ItemViewAddress(hosts_.item, ReadItemNumber(fields.edtFtrdItmNmbr).value);
+    SetText(edtOverdLink, featuredLink);
+    const bool capture = cullMode != "don'tCull";
+    cullMode = "getGalleryData";
+    const std::vector<std::string> numbers = ItemsToCapture(fields);
+    if (capture && !numbers.empty())
+        TakeCapturedItems(CaptureFeaturedItem(numbers));
+    else
+        RebuildMarketplaceGallery();
+}
+
+std::vector<cull::ItemOutcome> TfrmGalmer::CaptureFeaturedItem(const std::vector<std::string>& numbers)
+{
+    const FieldReading featured = ReadItemNumber(Text(edtFtrdItmNmbr));
+    if (!featured.Usable() || numbers.front() != featured.value) return {};
+    lastCapture_.reset();
+    cullWin_->RunModal();
+    if (!lastCapture_) return {};  // closed before the page came: the store keeps what it had
+    cull::ItemOutcome outcome;
+    outcome.number = featured.value;
+    outcome.kind = cull::ItemOutcomeKind::Captured;
+    outcome.item = *std::exchange(lastCapture_, std::nullopt);
+    return {outcome};
+}
+
+void TfrmGalmer::TakeCapturedItems(const std::vector<cull::ItemOutcome>& outcomes)
+{
+    const FieldReading featured = ReadItemNumber(Text(edtFtrdItmNmbr));
+    for (const cull::ItemOutcome& outcome : outcomes) {
+        if (featured.Usable() && outcome.number == featured.value && outcome.kind == cull::ItemOutcomeKind::Captured) {
+            ShowCapturedItem(outcome.item);
+            break;
+        }
+    }
+    RecordRun(itemStore_, outcomes, CaptureTimeNow());
+    // What was captured is saved even when the preview file cannot be written.
+    std::exception_ptr rebuildFailure;
+    try {
+        RebuildMarketplaceGallery();
+    } catch (...) {
+        rebuildFailure = std::current_exception();
+    }
+    itemStore_.Save(kItemStorePath);
+    if (rebuildFailure) std::rethrow_exception(rebuildFailure);
+}
+
+void TfrmGalmer::RebuildMarketplaceGallery()
+{
+    MarketplaceGallery gallery = BuildMarketplaceGallery(CurrentFields(), Site(), itemStore_);
+    leftOut_ = std::move(gallery.leftOut);
+    SetScriptLines(std::move(gallery.lines));
+    ShowBuiltScript();
+}
+
+void TfrmGalmer::ShowBuiltScript()
+{
+    scriptBuilt_ = true;
     // The buyers' view follows the script even when the preview file cannot be written.
-    if (buyersView_ && buyersView_->IsShown()) buyersView_->ShowScript(ScriptText());
+    if (buyersView_ && buyersView_->IsShown()) buyersView_->ShowScript(ScriptText(), leftOut_);
     const std::string preview = WritePreviewFile();
     WebTools.NavigateTo(broPrev, preview);
+}
+
+void TfrmGalmer::ShowActiveStyle()
+{
+    if (const char* item = StyleMenuItem(galleryStyle)) GetMenuBar()->Check(XRCID(item), true);
 }
 
 ScriptFields TfrmGalmer::CurrentFields() const
@@ -339,6 +507,7 @@ ScriptFields TfrmGalmer::CurrentFields() const
     fields.edtFeat4Txt = Text(edtFeat4Txt);
     fields.edtEbayStoreLink = Text(edtEbayStoreLink);
     fields.edtStrLinkTxt = Text(edtStrLinkTxt);
+    fields.edtEbayStoreName = Text(edtEbayStoreName);
     return fields;
 }
 
@@ -393,7 +562,10 @@ void TfrmGalmer::btnMarketplaceClick()
 void TfrmGalmer::PreviewAsBuyersSeeIt1Click()
 {
     if (!buyersView_) buyersView_ = new TfrmBuyersView(this);
-    buyersView_->ShowScript(ScriptText());
+    if (scriptBuilt_)
+        buyersView_->ShowScript(ScriptText(), leftOut_);
+    else
+        buyersView_->ShowNothingBuilt();
     buyersView_->Show();
     buyersView_->Raise();
 }

@@ -4,6 +4,9 @@
 // live in the core (session file, templates, script generation).
 #include "base/Hosts.h"
 #include "capture/CaptureHost.h"
+#include "capture/ItemRun.h"
+#include "gallery/ItemStore.h"
+#include "gallery/MarketplaceSites.h"
 #include "gallery/ScriptGeneration.h"
 #include "gallery/SessionFile.h"
 
@@ -11,6 +14,7 @@
 #include <wx/gdicmn.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -53,6 +57,22 @@ public:
 
     void SaveSessionFields();
     void FormShow();
+
+    // What a capture run of the marketplace gallery came to: the featured
+    // item's title, subtitle and picture go into the fields (as a single
+    // capture writes them), every item into the item store, which is saved,
+    // and the gallery is rebuilt from it.
+    void TakeCapturedItems(const std::vector<cull::ItemOutcome>& outcomes);
+
+    // The marketplace site buyers' links go to: the seller's choice, kept in
+    // ses2.ini once made; the United States site until then.
+    const MarketplaceSite& Site() const { return SiteForCode(siteCode_); }
+    // Chooses the site by its code ("UK", ...), rebuilding a marketplace gallery on screen.
+    void ChooseMarketplaceSite(std::string_view code);
+
+    const ItemStore& Items() const { return itemStore_; }
+    // What the last marketplace gallery left out and why; empty for the older styles.
+    const std::vector<std::string>& LeftOut() const { return leftOut_; }
 
     // The commands.
     void Process1Click();
@@ -113,11 +133,20 @@ public:
 
 private:
     void FindControls();
+    static void FitLabelToBounds(wxWindow* control);
     void AttachBrowserPanes();
     void DrawLinkButtons();
     void BindCommands();
+    void AddSiteMenu();
     void FillTemplateMemos();
     void LoadSessionFields();
+    void ShowActiveStyle();
+    void ProcessMarketplaceGallery();
+    void RebuildMarketplaceGallery();
+    // Today's capture of the featured item alone, as a run's outcomes.
+    std::vector<cull::ItemOutcome> CaptureFeaturedItem(const std::vector<std::string>& numbers);
+    void ShowCapturedItem(const cull::CapturedItem& item);
+    void ShowBuiltScript();
     void SetScriptLines(std::vector<std::string> lines);
     std::string WritePreviewFile() const;  // the file's path
     ScriptFields CurrentFields() const;
@@ -134,4 +163,9 @@ private:
     TfrmCullWin* cullWin_ = nullptr;
     Tinfobox* infobox_ = nullptr;
     TfrmBuyersView* buyersView_ = nullptr;
+    ItemStore itemStore_;
+    std::string siteCode_;  // as read from or written to ses2.ini; empty until chosen
+    std::vector<std::string> leftOut_;
+    bool scriptBuilt_ = false;
+    std::optional<cull::CapturedItem> lastCapture_;  // what the running single capture wrote
 };

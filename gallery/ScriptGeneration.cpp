@@ -1,24 +1,11 @@
 #include "gallery/ScriptGeneration.h"
 
-#include "base/AsciiText.h"
 #include "browser/TokenReplace.h"
+#include "gallery/MarketplaceGallery.h"
 
 #include <array>
 
 namespace {
-
-bool IsBlank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
-}
-
-std::string_view TrimBlanks(std::string_view text)
-{
-    while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
-    return text;
-}
-
 
 // What a style writes where the fields hold addresses; every other field goes in as typed.
 struct StyleAddresses {
@@ -98,64 +85,13 @@ MemoLines FinishScript(std::string_view script, bool addMaxWindow)
 }
 
 
-std::string MarketplaceItemAddress(std::string_view marketplaceHost, std::string_view itemNumber)
-{
-    std::string address = "https://";
-    address.append(marketplaceHost);
-    address.append("/itm/");
-    address.append(TrimBlanks(itemNumber));
-    return address;
-}
-
-std::string SecureAddress(std::string_view address)
-{
-    const std::string_view trimmed = TrimBlanks(address);
-    constexpr std::string_view kPlain = "http://";
-    if (!ascii::StartsWithNoCase(trimmed, kPlain)) return std::string(address);
-    return "https://" + std::string(trimmed.substr(kPlain.size()));
-}
-
-std::string FillMarketplaceScript(std::string_view script, const ScriptFields& fields,
-                                  std::string_view marketplaceHost)
-{
-    auto itemAddress = [&](const std::string& number) { return MarketplaceItemAddress(marketplaceHost, number); };
-    std::string subtitle;
-    if (!fields.edtOverdSbtle.empty()) {
-        subtitle = ReplaceToken(kMarketplaceSubtitleBlock, "##GALLINKZ", itemAddress(fields.edtFtrdItmNmbr));
-        subtitle = ReplaceToken(subtitle, "##GALSUBTITLEZ", fields.edtOverdSbtle);
-    }
-    return ReplaceFieldTokens(script, fields,
-                              {SecureAddress(fields.edtPicURL), subtitle, SecureAddress(fields.edtEbayStoreLink),
-                               RelatedAddresses(fields, itemAddress)});
-}
-
-std::string GalleryLink(std::string_view galleryStyle, std::string_view featuredLink,
-                        std::string_view featuredNumber, const Hosts& hosts)
-{
-    if (galleryStyle == kStyleMarketplace) return MarketplaceItemAddress(hosts.marketplace, featuredNumber);
-    return std::string(featuredLink);
-}
-
-std::string FillStyleScript(std::string_view galleryStyle, std::string_view script,
-                            const ScriptFields& fields, const Hosts& hosts)
-{
-    if (galleryStyle == kStyleMarketplace) return FillMarketplaceScript(script, fields, hosts.marketplace);
-    return FillScript(script, fields, hosts.item);
-}
-
-bool StyleTakesWindowMax(std::string_view galleryStyle)
-{
-    return galleryStyle != kStyleMarketplace;
-}
-
 MemoLines GenerateScript(std::string_view galleryStyle, std::string_view featuredNumber,
                          ScriptFields fields, bool addMaxWindow, const Hosts& hosts)
 {
-    const MemoLines templateLines = TemplateLines(galleryStyle, hosts.maker);
     fields.edtFtrdItmNmbr = std::string(featuredNumber);
+    if (galleryStyle == kStyleMarketplace) return BuildMarketplaceGallery(fields, SiteForCode(""), ItemStore()).lines;
+    const MemoLines templateLines = TemplateLines(galleryStyle, hosts.maker);
     fields.edtOverdLink = ItemViewAddress(hosts.item, featuredNumber);
-    const std::string begun =
-        BeginScript(templateLines, GalleryLink(galleryStyle, fields.edtOverdLink, featuredNumber, hosts));
-    const std::string filled = FillStyleScript(galleryStyle, begun, fields, hosts);
-    return FinishScript(filled, addMaxWindow && StyleTakesWindowMax(galleryStyle));
+    const std::string begun = BeginScript(templateLines, fields.edtOverdLink);
+    return FinishScript(FillScript(begun, fields, hosts.item), addMaxWindow);
 }

@@ -27,6 +27,7 @@ struct ScriptFields {
     std::string edtFeat4Txt;       // the one caption of all four related links
     std::string edtEbayStoreLink;
     std::string edtStrLinkTxt;
+    std::string edtEbayStoreName;  // the seller ID (the marketplace gallery's "other items" link)
 };
 
 // "http://" + itemHost + "/ws/eBayISAPI.dll?ViewItem&item=" + itemNumber; the
@@ -51,38 +52,9 @@ std::string FillScript(std::string_view script, const ScriptFields& fields,
 // snippet when `addMaxWindow` is set.
 MemoLines FinishScript(std::string_view script, bool addMaxWindow);
 
-// ---------------------------------------------------------------------------
-// The marketplace gallery (style "6"): the same fields and token order, but
-// every address in the form the marketplace accepts today.
-
-// "https://" + host + "/itm/" + the item number with blanks trimmed off both ends.
-std::string MarketplaceItemAddress(std::string_view marketplaceHost, std::string_view itemNumber);
-
-// An address given as "http://..." (any letter case, blanks around it dropped)
-// written as "https://..."; any other text comes back unchanged.
-std::string SecureAddress(std::string_view address);
-
-// Like FillScript, for the marketplace gallery: item links (the subtitle's
-// and the four related ones) go to MarketplaceItemAddress, the picture and the
-// store link are written over https.
-std::string FillMarketplaceScript(std::string_view script, const ScriptFields& fields,
-                                  std::string_view marketplaceHost);
-
-// What a style puts in place of "##GALLINK": `featuredLink` (the address the
-// capture loads) for the older styles, the marketplace item address for style "6".
-std::string GalleryLink(std::string_view galleryStyle, std::string_view featuredLink,
-                        std::string_view featuredNumber, const Hosts& hosts);
-
-// FillScript or FillMarketplaceScript, as `galleryStyle` asks.
-std::string FillStyleScript(std::string_view galleryStyle, std::string_view script,
-                            const ScriptFields& fields, const Hosts& hosts);
-
-// The window-maximise snippet is a script: the marketplace gallery never takes
-// it, whatever the check box says.
-bool StyleTakesWindowMax(std::string_view galleryStyle);
-
 // The whole run without the capture: the template of `galleryStyle` filled
 // from `fields`, where `edtFtrdItmNmbr` is replaced by `featuredNumber` and
-// `edtOverdLink` by its item-view address.
+// `edtOverdLink` by its item-view address. Style "6" is the marketplace
+// gallery of the default site with no item stored, which never takes the snippet.
 MemoLines GenerateScript(std::string_view galleryStyle, std::string_view featuredNumber,
                          ScriptFields fields, bool addMaxWindow, const Hosts& hosts);

@@ -23,8 +23,20 @@ std::string Frame(const char* cssClass, const std::string& document)
            "\" srcdoc=\"" + EscapeHtml(document) + "\"></iframe>";
 }
 
-std::string FindingsList(const std::vector<Finding>& findings)
+std::string LeftOutList(const std::vector<std::string>& leftOut)
 {
+    if (leftOut.empty()) return {};
+    std::string list = "<h2>Left out of the gallery</h2><ul class=\"left-out\">";
+    for (const std::string& line : leftOut) list += "<li>" + EscapeHtml(line) + "</li>";
+    return list + "</ul>";
+}
+
+// A block that left a part out is not the description the seller meant, so
+// the check's all-clear says only what the rules found.
+std::string FindingsList(const std::vector<Finding>& findings, bool partsLeftOut)
+{
+    if (findings.empty() && partsLeftOut)
+        return "<p class=\"clean\">Nothing to report against the marketplace's rules.</p>";
     if (findings.empty())
         return "<p class=\"clean\">Nothing to report: the marketplace takes this description as it is.</p>";
     auto counted = [&](Severity severity) {
@@ -55,7 +67,9 @@ constexpr const char* kPageStyle =
     ".findings li{margin:0 0 4px 0;overflow-wrap:break-word}"
     ".where{color:#555555}"
     "li.error b{color:#b00000}li.warning b{color:#a05000}li.note b{color:#005090}"
-    ".clean{color:#006000}.summary{margin:0 0 6px 0}";
+    ".clean{color:#006000}.summary{margin:0 0 6px 0}"
+    ".left-out{margin:0 0 8px 0;padding-left:20px;color:#804000}"
+    ".nothing-built{font-size:15px;margin:24px}";
 
 }  // namespace
 
@@ -85,7 +99,8 @@ std::string FramedDescription(std::string_view description)
     return document;
 }
 
-std::string BuyersViewPage(std::string_view description, const std::vector<Finding>& findings)
+std::string BuyersViewPage(std::string_view description, const std::vector<Finding>& findings,
+                           const std::vector<std::string>& leftOut)
 {
     const std::string framed = FramedDescription(description);
     std::string page = "<!DOCTYPE html><html><head><meta charset=\"utf-8\">" + PolicyMeta() +
@@ -93,9 +108,17 @@ std::string BuyersViewPage(std::string_view description, const std::vector<Findi
     page += "<h2>As wide as this window</h2>" + Frame("wide", framed);
     page += "<div class=\"below\"><div><h2>On a phone (" + std::to_string(kPhoneWidth) + " px)</h2>" +
             Frame("phone", framed) + "</div>";
-    page += "<div class=\"findings\"><h2>What the marketplace says</h2>" + FindingsList(findings) + "</div></div>";
+    page += "<div class=\"findings\">" + LeftOutList(leftOut) + "<h2>What the marketplace says</h2>" +
+            FindingsList(findings, !leftOut.empty()) + "</div></div>";
     page += "</body></html>";
     return page;
+}
+
+std::string NothingBuiltPage()
+{
+    return "<!DOCTYPE html><html><head><meta charset=\"utf-8\">" + PolicyMeta() + "<title>Buyers' View</title><style>" +
+           kPageStyle + "</style></head><body><p class=\"nothing-built\">" + std::string(kNothingBuilt) +
+           "</p></body></html>";
 }
 
 Navigation JudgeNavigation(std::string_view url, bool userClicked)

@@ -33,8 +33,14 @@ std::string EscapeHtml(std::string_view text);
 std::string FramedDescription(std::string_view description);
 
 // The whole page: the description framed at the window's width and at phone
-// width, and `findings` listed (escaped) beside the phone frame.
-std::string BuyersViewPage(std::string_view description, const std::vector<Finding>& findings);
+// width, and `findings` listed (escaped) beside the phone frame, after what
+// the program left out of the description and why (`leftOut`, plain words).
+std::string BuyersViewPage(std::string_view description, const std::vector<Finding>& findings,
+                           const std::vector<std::string>& leftOut = {});
+
+// The page shown while nothing has been built yet.
+inline constexpr std::string_view kNothingBuilt = "Nothing built yet: press Process or Marketplace";
+std::string NothingBuiltPage();
 
 // What the buyers' view does with a navigation its page or a frame asks for.
 enum class Navigation {

@@ -33,7 +33,6 @@ TEST(HostsTest, SectionOverridesWhatItSets) {
     EXPECT_EQ(hosts.images, "127.0.0.1:8081");      // quotes dropped
     EXPECT_EQ(hosts.maker, "http://127.0.0.1:8082"); // no trailing "/"
     EXPECT_EQ(MakerDomain(hosts), "127.0.0.1");
-    EXPECT_EQ(hosts.marketplace, "www.ebay.com");   // the Item entry moves the capture, not buyers' links
 }
 
 TEST(HostsTest, MakerDomainDropsSchemePortAndPath) {

@@ -110,6 +110,9 @@ private:
 
 std::string ReadFile(const std::filesystem::path& path);
 
+// How often `piece` stands in `text`, counted without overlaps.
+std::size_t CountOf(const std::string& text, const std::string& piece);
+
 // The desktop's browser hand-off, recorded while it lives: every address
 // xdg-open is asked to open lands as one line in `opened.txt` of `dir`.
 // Outside a known desktop xdg-open gives a web address to the user's

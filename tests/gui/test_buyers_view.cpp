@@ -27,13 +27,6 @@
 
 namespace {
 
-std::size_t CountOf(const std::string& text, const std::string& piece)
-{
-    std::size_t count = 0;
-    for (auto pos = text.find(piece); pos != std::string::npos; pos = text.find(piece, pos + piece.size())) ++count;
-    return count;
-}
-
 constexpr std::uint32_t kGreen = 0x00ff00;
 constexpr std::uint32_t kRed = 0xff0000;
 
@@ -216,8 +209,8 @@ TEST_F(BuyersViewTest, TheMarketplaceCommandsRebuildStyleSixWithoutCaptureOrSnip
         EXPECT_EQ(main_->galleryStyle, "6") << c.name;
         EXPECT_EQ(main_->cullMode, "getGalleryData") << c.name;
         const std::string script = main_->ScriptText();
-        EXPECT_NE(script.find("<a href=\"https://www.ebay.com/itm/110022\" target=\"_blank\" style=\"color:#0000ff\">"
-                              "Brass lamp</a>"),
+        EXPECT_NE(script.find("<a href=\"https://www.ebay.com/itm/110022\" target=\"_blank\" style=\"display:block;"
+                              "min-height:44px;padding:12px 8px;box-sizing:border-box;color:#0000ff\">Brass lamp</a>"),
                   std::string::npos)
             << c.name;
         EXPECT_NE(script.find("href=\"https://www.ebay.com/str/lampshop\""), std::string::npos) << c.name;
@@ -242,13 +235,19 @@ TEST_F(BuyersViewTest, ProcessInStyleSixCapturesAndWritesWhatItFoundOverHttps)
     EXPECT_EQ(server_.Requests(item), 1);
     EXPECT_EQ(main_->galleryStyle, "6");
     const std::string script = main_->ScriptText();
-    EXPECT_NE(script.find("target=\"_blank\" style=\"color:#0000ff\">LAMP</a>"), std::string::npos);
+    EXPECT_NE(script.find(";color:#0000ff\">LAMP</a>"), std::string::npos);
     // The fallback picture the capture wrote (an http address) goes in over https.
     EXPECT_NE(script.find("<img src=\"https://" + server_.Host() + "/aw/pics/icon/iconPic_20x20.gif\""),
               std::string::npos);
     EXPECT_EQ(script.find(server_.Host() + "/ws/"), std::string::npos);  // buyers' links stay on the marketplace
-    EXPECT_NE(script.find("color:#333333\">SUB</a>"), std::string::npos);
-    EXPECT_EQ(CountOf(script, "href=\"https://www.ebay.com/itm/110022\""), 4u);  // picture, title, subtitle, bid
+    EXPECT_NE(script.find("color:#333333\">SUB</div>"), std::string::npos);
+    EXPECT_EQ(CountOf(script, "href=\"https://www.ebay.com/itm/110022\""), 3u);  // picture, title, button
+    // What was captured is in the item store, and the rebuilds that follow fetch nothing.
+    EXPECT_NE(dir_.Read("items.ini").find("110022.Title=LAMP\n"), std::string::npos);
+    main_->Update1Click();
+    main_->MarketplaceGallery1Click();
+    EXPECT_EQ(server_.Requests(item), 1);
+    EXPECT_EQ(main_->ScriptText(), script);
 }
 
 TEST_F(BuyersViewTest, TheMarketplaceButtonStandsInTheStyleColumnUnclipped)
@@ -272,7 +271,10 @@ TEST_F(BuyersViewTest, TheNewMenuItemsStandInGalleryItemsAfterTheStyleCommand)
         size_t pos = 0;
         return gallery->FindChildItem(XRCID(item), &pos) ? static_cast<int>(pos) : -1;
     };
-    EXPECT_EQ(position("MarketplaceGallery1"), position("ChangeMiniGalleryStyle1") + 1);
+    // The three styles, as radio items, follow the style command.
+    EXPECT_EQ(position("OneGalleryStyle1"), position("ChangeMiniGalleryStyle1") + 1);
+    EXPECT_EQ(position("FourGrabStyle1"), position("ChangeMiniGalleryStyle1") + 2);
+    EXPECT_EQ(position("MarketplaceGallery1"), position("ChangeMiniGalleryStyle1") + 3);
     EXPECT_EQ(position("PreviewAsBuyersSeeIt1"), position("MarketplaceGallery1") + 1);
     struct Item {
         const char* name;
@@ -319,8 +321,9 @@ TEST_F(BuyersViewTest, ScriptsAndHttpPicturesRunInThePreviewButNotInTheBuyersVie
         "</div><script>document.getElementById('paint').style.backgroundColor = '#ff0000';"
         "document.title = 'script ran';</script><img src=\"" +
         server_.Url("/pic.gif") + "\">";
+    // Style 5 takes the title as typed (the marketplace gallery would show it as text).
     TfrmGalmer::SetText(main_->edtOverdTitle, hostile);
-    main_->MarketplaceGallery1Click();
+    main_->btn1GalClick();
     ASSERT_TRUE(WaitUntil([&] { return main_->broPrev->DocumentText().find("script ran") != std::string::npos; }));
     ASSERT_TRUE(WaitUntil([&] { return server_.Requests("/pic.gif") > 0; }));
     ASSERT_TRUE(WaitUntil([&] { return main_->broPrev->View()->GetCurrentTitle() == "script ran"; }));
@@ -436,50 +439,46 @@ TEST_F(BuyersViewTest, ThePhoneFrameIs360PixelsWideAndTheMarketplaceGalleryFitsI
         << "the marketplace gallery has findings";
 }
 
-// The marketplace gallery laid out in a 360 px wide box: a picture far wider
-// than a phone, a title with a word longer than the line and long related
-// captions must all stay inside it.
-TEST(MarketplaceGalleryLayout, FitsAPhoneWithoutSidewaysScrolling)
+TEST_F(BuyersViewTest, BeforeAnythingIsBuiltTheViewSaysSo)
 {
-    ScratchDirectory dir;
-    auto* frame = new wxFrame(nullptr, wxID_ANY, "phone", wxDefaultPosition, wxSize(800, 700));
-    auto* pane = new TCppWebBrowser(frame, "broPhone");
-    bool loaded = false;
-    pane->OnDownloadComplete = [&] { loaded = true; };
-    frame->Show();
+    TfrmBuyersView* view = OpenBuyersView();
+    ASSERT_TRUE(view);
+    EXPECT_EQ(Evaluate(view, "document.body.innerText.trim()"), "Nothing built yet: press Process or Marketplace");
+    EXPECT_EQ(Evaluate(view, "document.documentElement.outerHTML.includes('mScript')"), "false");
+    EXPECT_EQ(view->ShownScript(), "");
 
-    ScriptFields fields;
-    fields.edtOverdTitle = "Antique brass oil lamp " + std::string(90, 'W');
-    fields.edtOverdSbtle = "Restored, working wick, original chimney, ships insured worldwide";
-    fields.edtPicURL = "data:image/svg+xml,<svg xmlns='http://www.w3.org/2000/svg' width='1200' height='300'/>";
-    fields.edtFtrdNmb1 = fields.edtFtrdNmb2 = fields.edtFtrdNmb3 = fields.edtFtrdNmb4 = "250123456001";
-    fields.edtFeat4Txt = "More lamps and lanterns from my shop";
-    fields.edtEbayStoreLink = "https://www.ebay.com/str/lampshop";
-    fields.edtStrLinkTxt = "Visit my store for more antique lighting";
-    const std::string script = JoinLines(GenerateScript("6", "250123456789", fields, false, Hosts{}));
-    dir.Write("phone.htm", "<html><head><meta charset=\"utf-8\"></head><body style=\"margin:0\">"
-                           "<div id=\"phone\" style=\"width:360px\">" + script + "</div></body></html>");
-    WebTools.NavigateTo(pane, (dir.Path() / "phone.htm").string());
-    ASSERT_TRUE(WaitUntil([&] { return loaded; }));
+    WaitForBuyersView([&] { main_->MarketplaceGallery1Click(); });  // once built, the view follows
+    EXPECT_EQ(view->ShownScript(), main_->ScriptText());
+    EXPECT_EQ(Evaluate(view, "document.querySelectorAll('iframe').length"), "2");
+}
 
-    wxString result;
-    ASSERT_TRUE(pane->View()->RunScript(
-        "(function(){var p=document.getElementById('phone');var widest=0;"
-        "p.querySelectorAll('*').forEach(function(e){var r=e.getBoundingClientRect();"
-        "widest=Math.max(widest,r.right);});return p.scrollWidth+' '+Math.ceil(widest)+' '+"
-        "p.querySelector('img').getBoundingClientRect().width;})()",
-        &result));
-    long scrollWidth = 0, widest = 0;
-    double picture = 0;
-    const wxArrayString parts = wxSplit(result, ' ');
-    ASSERT_EQ(parts.size(), 3u) << result;
-    ASSERT_TRUE(parts[0].ToLong(&scrollWidth) && parts[1].ToLong(&widest) && parts[2].ToCDouble(&picture)) << result;
-    EXPECT_LE(scrollWidth, 360);
-    EXPECT_LE(widest, 360);
-    EXPECT_GT(picture, 200);  // the picture is shown, shrunk to the box
-    EXPECT_LE(picture, 360);
-    frame->Destroy();
-    PumpFor(std::chrono::milliseconds(20));
+TEST_F(BuyersViewTest, TheViewNamesEveryPartTheGalleryLeftOutAndGivesNoAllClear)
+{
+    TfrmGalmer::SetText(main_->edtFtrdNmb1, "250123456001");
+    TfrmGalmer::SetText(main_->edtFtrdNmb2, "Enter eBay Item Link");
+    TfrmGalmer::SetText(main_->edtFtrdNmb3, "");
+    TfrmGalmer::SetText(main_->edtFtrdNmb4, "see my shop");
+    TfrmGalmer::SetText(main_->edtEbayStoreLink, "https://shop.example.com/lamps");
+    main_->MarketplaceGallery1Click();
+    TfrmBuyersView* view = OpenBuyersView();
+    ASSERT_TRUE(view);
+    const std::vector<std::string> expected = {
+        "Picture URL left out: it still holds its default text",
+        "Item 250123456001 has no picture: it has not been captured yet (press Process)",
+        "Related item 2 left out: it still holds its default text",
+        "Related item 3 left out: it is empty",
+        "Related item 4 left out: no item number found in it",
+        "Store link left out: it points off the marketplace (shop.example.com)",
+    };
+    EXPECT_EQ(main_->LeftOut(), expected);
+    std::string shown;
+    for (const std::string& line : expected) shown += (shown.empty() ? "" : "|") + line;
+    EXPECT_EQ(Evaluate(view, "Array.from(document.querySelectorAll('.left-out li')).map(l => l.textContent).join('|')"),
+              shown);
+    const std::string page = Evaluate(view, "document.body.innerText");
+    EXPECT_EQ(page.find("takes this description as it is"), std::string::npos) << page;
+    for (const char* control : {"edtFtrdNmb", "edtEbayStoreLink", "edtPicURL", "mScript"})
+        EXPECT_EQ(page.find(control), std::string::npos) << control;
 }
 
 TEST_F(BuyersViewTest, AClickedLinkOpensInTheUsersBrowserAndTheViewStays)

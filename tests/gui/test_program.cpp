@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <wx/msgdlg.h>
 
+#include <fcntl.h>
+
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -199,6 +201,24 @@ TEST_F(ProgramTest, TheMarketplaceGalleryFromItsShortcutReachesTheClipboardAndPa
     Keys("Return");  // closes the message box
     Keys("alt+f x");
     EXPECT_EQ(WaitForExit(), 0);
+}
+
+// GTK reports a control it cannot fit in its bounds on standard error at
+// every layout; the main window has none.
+TEST_F(ProgramTest, TheMainWindowStartsWithoutToolkitWarnings)
+{
+    dir_.Write("startup.htm", ReadFile(QUILLET_STARTUP_PAGE));
+    dir_.Write("ses2.ini", server_.HostsSection());
+    server_.Page("/galmer/customscript.htm", "<html><body>sponsor</body></html>");
+    Start();
+    EXPECT_TRUE(WaitUntil([&] { return server_.Requests("/galmer/customscript.htm") == 1; }));
+    Keys("ctrl+m");
+    EXPECT_TRUE(WaitUntil([&] { return dir_.Read("previewWin.htm").find("marketplace gallery") != std::string::npos; }));
+    Keys("alt+f x");
+    EXPECT_EQ(WaitForExit(), 0);
+    const std::string written = ReadFile(StderrFile());
+    for (const char* warning : {"Gtk-CRITICAL", "Gtk-WARNING", "GLib-CRITICAL"})
+        EXPECT_EQ(written.find(warning), std::string::npos) << written;
 }
 
 // A polite signal (a logout, a closed terminal, Ctrl+C, kill) ends the program
