@@ -652,18 +652,28 @@ TEST(MarketplaceGallery, TheCheckFindsNothingInItsScripts)
         const char* name;
         ScriptFields fields;
         const char* number;
+        const char* warning;  // the one finding expected, if any
     };
     ScriptFields noSubtitle = SellerFields();
     noSubtitle.edtOverdSbtle.clear();
     const Case cases[] = {
-        {"seller's fields", SellerFields(), "250123456789"},
-        {"without subtitle", noSubtitle, " 250123456789 "},
-        {"first run", FirstRunFields(), "Enter eBay Item Number"},
-        {"typed with blanks", TypedWithBlanks(), "\t250123456789"},
+        {"seller's fields", SellerFields(), "250123456789", nullptr},
+        {"without subtitle", noSubtitle, " 250123456789 ", nullptr},
+        // The first run's placeholder is no address: the picture shows nothing.
+        {"first run", FirstRunFields(), "Enter eBay Item Number",
+         "The picture Enter eBay Item Gallery Picture URL resolves against the marketplace's description frame"},
+        {"typed with blanks", TypedWithBlanks(), "\t250123456789", nullptr},
     };
     for (const Case& c : cases) {
         const std::string script = JoinLines(GenerateScript("6", c.number, c.fields, true, Hosts{}));
-        for (const market::Finding& finding : market::CheckDescription(script))
+        std::vector<market::Finding> findings = market::CheckDescription(script);
+        if (c.warning) {
+            ASSERT_FALSE(findings.empty()) << c.name;
+            EXPECT_EQ(findings.front().severity, market::Severity::Warning) << c.name;
+            EXPECT_EQ(findings.front().message.find(c.warning), 0u) << c.name << ": " << findings.front().message;
+            findings.erase(findings.begin());
+        }
+        for (const market::Finding& finding : findings)
             ADD_FAILURE() << c.name << ": " << finding.line << ":" << finding.column << ": "
                           << market::SeverityName(finding.severity) << ": " << finding.message;
     }
@@ -674,7 +684,7 @@ TEST(MarketplaceGallery, TheCheckReportsWhatASellerTypesAgainstTheRules)
     // Fields go in as typed, as in the other styles: the check says what breaks a rule.
     ScriptFields fields = SellerFields();
     fields.edtEbayStoreLink = "https://shop.example.com/lamps";
-    fields.edtOverdTitle = "Lamp <img src=x onerror=alert(1)>";
+    fields.edtOverdTitle = "Lamp <img src=https://i.ebayimg.com/x.jpg onerror=alert(1)>";
     const std::string script = JoinLines(GenerateScript("6", "1", fields, false, Hosts{}));
     const auto findings = market::CheckDescription(script);
     ASSERT_GE(findings.size(), 2u);
