@@ -191,19 +191,16 @@ void Tokenizer::ConsumeUrl(Token& token) {
                 ++at_;
                 return;
             }
-            token.type = TokenType::BadUrl;
-            ConsumeBadUrlRemnants();
+            MakeBadUrl(token);
             return;
         }
         if (c == '"' || c == '\'' || c == '(' || IsNonPrintable(c)) {
-            token.type = TokenType::BadUrl;
-            ConsumeBadUrlRemnants();
+            MakeBadUrl(token);
             return;
         }
         if (c == '\\') {
             if (!IsValidEscape(at_)) {
-                token.type = TokenType::BadUrl;
-                ConsumeBadUrlRemnants();
+                MakeBadUrl(token);
                 return;
             }
             ++at_;
@@ -213,6 +210,13 @@ void Tokenizer::ConsumeUrl(Token& token) {
         token.value += c == '\0' ? std::string(kReplacement) : std::string(1, c);
         ++at_;
     }
+}
+
+// A bad url loads nothing: it keeps no address.
+void Tokenizer::MakeBadUrl(Token& token) {
+    token.type = TokenType::BadUrl;
+    token.value.clear();
+    ConsumeBadUrlRemnants();
 }
 
 void Tokenizer::ConsumeBadUrlRemnants() {

@@ -46,6 +46,7 @@ private:
     void ConsumeNumeric(Token& token);
     void ConsumeIdentLike(Token& token);
     void ConsumeUrl(Token& token);
+    void MakeBadUrl(Token& token);
     void ConsumeBadUrlRemnants();
     void ConsumeNewline();
 

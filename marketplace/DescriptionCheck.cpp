@@ -287,7 +287,7 @@ constexpr std::string_view kAllowedElements[] = {
 // The attributes a description uses on those elements. Besides these:
 // data-* and aria-* attributes.
 constexpr std::string_view kAllowedAttributes[] = {
-    "abbr", "accesskey", "align", "alink", "alt", "autoplay", "axis", "background", "bgcolor", "border",
+    "abbr", "accesskey", "align", "alink", "alt", "as", "autoplay", "axis", "background", "bgcolor", "border",
     "cellpadding", "cellspacing", "char", "charoff", "charset", "cite", "class", "clear", "color", "cols",
     "colspan", "compact", "content", "controls", "coords", "datetime", "decoding", "default", "dir", "draggable",
     "face", "fetchpriority", "frame", "headers", "height", "hidden", "href", "hreflang", "hspace", "http-equiv",
@@ -362,32 +362,37 @@ public:
         std::string_view text;
     };
     PiecePositions(std::vector<Piece> pieces, Position fallback)
-        : pieces_(std::move(pieces)), fallback_(fallback) {}
+        : pieces_(std::move(pieces)), fallback_(fallback) {
+        Restart();
+    }
 
     Position At(std::size_t offset) {
+        if (pieces_.empty()) return fallback_;
+        if (offset < pieces_[piece_].offset + walked_) Restart();
         while (piece_ + 1 < pieces_.size() && pieces_[piece_ + 1].offset <= offset) {
             ++piece_;
             walked_ = 0;
             at_ = pieces_[piece_].start;
         }
-        if (pieces_.empty() || !pieces_[piece_].start.Known()) return fallback_;
         const Piece& piece = pieces_[piece_];
-        if (walked_ == 0) at_ = piece.start;
+        if (!piece.start.Known()) return fallback_;
         const std::size_t target = std::min(offset - piece.offset, piece.text.size());
-        if (target < walked_) {
-            walked_ = 0;
-            at_ = piece.start;
-        }
         at_ = Advance(at_, piece.text.substr(walked_, target - walked_));
         walked_ = target;
         return at_;
     }
 
 private:
+    void Restart() {
+        piece_ = 0;
+        walked_ = 0;
+        if (!pieces_.empty()) at_ = pieces_.front().start;
+    }
+
     std::vector<Piece> pieces_;
     Position fallback_;
     std::size_t piece_ = 0;
-    std::size_t walked_ = 0;
+    std::size_t walked_ = 0;  // how far into the current piece `at_` stands
     Position at_;
 };
 

@@ -284,7 +284,9 @@ private:
     void StartTag(const std::string& name, std::uint64_t attributes) {
         ++elements_;
         work_ += stack_.size();
-        Reconstruct();
+        // Blocks and table parts go in without the copies; other elements
+        // after them, as the parser does.
+        if (!ClosesParagraph(name) && !IsTablePart(name)) Reconstruct();
         if (ClosesParagraph(name)) CloseParagraphIfOpen();
         if (IsHeading(name) && !stack_.empty() && IsHeading(stack_.back().name)) PopTo(stack_.size() - 1, false);
         if (In(name, {"li", "dd", "dt"})) {
@@ -308,6 +310,7 @@ private:
         }
         stack_.push_back({name, 0});
         if (IsMarker(name)) levels_.emplace_back();
+        else Reconstruct();  // for the text inside the new element
     }
 
     void EndTag(const std::string& name) {
