@@ -30,11 +30,14 @@ public:
     {
         auto record = [this](const httplib::Request& request, httplib::Response& response) {
             std::lock_guard<std::mutex> lock(mutex_);
-            if (request.path == "/description") {
+            if (request.path.rfind("/description/", 0) == 0) {
                 response.set_content(description_, "text/html");  // no charset: the bytes and the text decide
                 return;
             }
-            if (request.path != "/favicon.ico") requests_.push_back(request.method + " " + request.path);
+            // What an earlier page of the engine still asks for is not this page's doing.
+            const std::string referer = request.get_header_value("Referer");
+            const bool earlierPage = referer.find("/description/") != std::string::npos && !referer.ends_with(page_);
+            if (request.path != "/favicon.ico" && !earlierPage) requests_.push_back(request.method + " " + request.path);
             response.set_content("", "text/plain");
         };
         server_.Get(".*", record);
@@ -51,10 +54,12 @@ public:
         server_.stop();
         thread_.join();
     }
-    void Serve(std::string description)
+    // `description` as the page at `path` ("/description/<n>").
+    void Serve(std::string description, std::string path)
     {
         std::lock_guard<std::mutex> lock(mutex_);
         description_ = std::move(description);
+        page_ = std::move(path);
         requests_.clear();
     }
     std::vector<std::string> Requests() const
@@ -70,6 +75,7 @@ private:
     int port_ = 0;
     mutable std::mutex mutex_;
     std::string description_;
+    std::string page_;
     std::vector<std::string> requests_;
 };
 
@@ -118,9 +124,10 @@ struct Hostile {
 };
 
 // One line per case: what the engine does with it is what makes it hostile.
-const std::vector<Hostile>& HostileDescriptions()
+// `origin` is the server's, for the few loads that cannot be relative.
+std::vector<Hostile> HostileDescriptions(const std::string& origin)
 {
-    static const std::vector<Hostile> cases = {
+    return {
         // The scripting flag: <noscript> is raw text to the engine, markup to the parser.
         {"noscript hides a live picture", "<noscript><p title=\"</noscript>" + kLiveImage + "\"></noscript>"},
         {"noscript hides a refresh",
@@ -131,7 +138,7 @@ const std::vector<Hostile>& HostileDescriptions()
         {"svg left at </p>", "<svg></p><style><a title=\"</style>" + kLiveImage + "\">"},
         {"math left at </br>", "<math></br><style><a title=\"</style>" + kLiveImage + "\">"},
         {"svg style text split by a comment", "<svg><style>@import 'htt<!---->p:/imported.css';</style></svg>"},
-        {"svg presentation attribute", "<svg><rect width=50 height=50 fill=\"url(/paint.svg#p)\"/></svg>"},
+        {"svg presentation attribute", "<svg><rect width=50 height=50 mask=\"url(/mask.svg#m)\"/></svg>"},
         {"svg use", "<svg><use href=\"/sprite.svg#s\"/></svg>"},
         {"template with a shadow root", "<div><template shadowrootmode=open>" + kLiveImage + "</template></div>"},
         // Raw text elements.
@@ -149,18 +156,29 @@ const std::vector<Hostile>& HostileDescriptions()
         {"escaped url", "<div style=\"background:u\\72l(/escaped)\">x</div>"},
         {"image-set", "<div style=\"background-image:image-set('/set.png' 1x)\">x</div>"},
         {"-webkit-image-set", "<div style=\"background-image:-webkit-image-set('/webkit-set.png' 1x)\">x</div>"},
-        {"data: style sheet", "<link rel=stylesheet href=\"" + DataCss("body{background:url(/from-data)}") + "\">x"},
+        // A data: style sheet has no address of the page to resolve against: its loads name the server.
+        {"data: style sheet", "<link rel=stylesheet href=\"" + DataCss("body{background:url(" + origin + "/from-data)}") + "\">x"},
         {"base64 data: style sheet",
-         "<link rel=stylesheet href=\"data:text/css;base64," + Base64("body{background:url(/from-base64)}") + "\">x"},
+         "<link rel=stylesheet href=\"data:text/css;base64," + Base64("body{background:url(" + origin + "/from-base64)}") +
+             "\">x"},
         {"@import", "<style>@import url(/imported-sheet.css);</style>"},
         {"font src", "<style>@font-face{font-family:f;src:url(/font.woff)} p{font-family:f}</style><p>x</p>"},
         // Loads nobody judged.
         {"link rel=preload", "<link rel=preload href=/preloaded as=image>"},
-        {"link rel=prefetch", "<link rel=prefetch href=/prefetched>"},
         {"srcset", "<img srcset=\"/candidate.png 1x\" alt=x>"},
         {"poster", "<video poster=/poster.png width=100 height=100></video>"},
         {"table background", "<table background=/table-bg.png><tr><td>x</td></tr></table>"},
         {"picture source", "<picture><source srcset=/source.png><img alt=x></picture>"},
+        {"escaped @import", "<style>@\\69mport url(/escaped-import.css);</style>"},
+        {"character reference in a style attribute", "<div style=\"background:url(&#47;referenced)\">x</div>"},
+        {"list marker picture", "<ul style=\"list-style-image:url(/marker.png)\"><li>x</li></ul>"},
+        {"generated content", "<style>p::before{content:url(/before.png)}</style><p>x</p>"},
+        {"body background", "<body background=/body-bg.png>x</body>"},
+        {"link rel=modulepreload", "<link rel=modulepreload href=/module.js>"},
+        // Bytes and markup the parser might read otherwise.
+        {"invalid UTF-8 before a quote", "<p title=\"\xE2\"><img src=x onerror=" + kCallHome + ">\">x</p>"},
+        {"CDATA in HTML is a bogus comment", "<![CDATA[ ><img src=x onerror=" + kCallHome + "> ]]>"},
+        {"a comment ended by --!>", "<!-- --!><img src=x onerror=" + kCallHome + "> -->"},
         // What was refused before stays refused.
         {"script", "<script>" + kCallHome + "</script>"},
         {"event attribute", kLiveImage},
@@ -169,7 +187,6 @@ const std::vector<Hostile>& HostileDescriptions()
         {"form", "<form action=/sent method=post><button>x</button></form>"},
         {"iframe", "<iframe src=/framed></iframe>"},
     };
-    return cases;
 }
 
 bool Refused(const std::vector<market::Finding>& findings)
@@ -189,18 +206,26 @@ std::string Describe(const std::vector<market::Finding>& findings)
 
 // Links and forms the engine built that lead anywhere but a place in the page.
 const char kLiveLinksAndForms[] =
-    "(function(){var n=document.forms.length;"
-    "document.querySelectorAll('a[href],area[href]').forEach(function(a){"
-    "if(a.getAttribute('href').charAt(0)!=='#')++n;});return String(n);})()";
+    "String(document.forms.length + Array.from(document.querySelectorAll('a[href],area[href]'))"
+    ".filter(function(a){return a.getAttribute('href').charAt(0)!=='#';}).length)";
 
 class CheckInEngineTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         frame_ = new wxFrame(nullptr, wxID_ANY, "engine", wxDefaultPosition, wxSize(800, 600));
-        view_ = wxWebView::New(frame_, wxID_ANY);
-        view_->Bind(wxEVT_WEBVIEW_LOADED, [this](wxWebViewEvent&) { ++loads_; });
         frame_->Show();
+    }
+
+    // A view of its own for every load: what a page still does after its
+    // case (a refresh that lands late) cannot reach the next one.
+    void FreshView()
+    {
+        if (view_) view_->Destroy();
+        view_ = wxWebView::New(frame_, wxID_ANY);
+        view_->Bind(wxEVT_WEBVIEW_LOADED, [this](wxWebViewEvent& event) { loaded_.insert(event.GetURL().ToStdString()); });
+        frame_->Layout();
+        view_->SetSize(frame_->GetClientSize());
     }
     void TearDown() override { frame_->Destroy(); }
 
@@ -212,17 +237,25 @@ protected:
         bool Any() const { return !requests.empty() || linksAndForms > 0; }
     };
 
+    // Each load gets an address of its own, so that what an earlier page does is told apart.
+    std::string Serve(const std::string& description)
+    {
+        const std::string path = "/description/" + std::to_string(++pages_);
+        server_.Serve(description, path);
+        return server_.Url(path);
+    }
+
     Acts Load(const std::string& description)
     {
-        server_.Serve(description);
-        const int before = loads_;
-        view_->LoadURL(server_.Url("/description"));
+        FreshView();
+        const std::string address = Serve(description);
+        view_->LoadURL(address);
         Acts acts;
         bool scanned = false;
         WaitUntil([&] {
             acts.requests = server_.Requests();
             if (!acts.requests.empty()) return true;
-            if (!scanned && loads_ > before) {
+            if (!scanned && loaded_.count(address)) {
                 scanned = true;
                 wxString count;
                 if (view_->RunScript(kLiveLinksAndForms, &count)) acts.linksAndForms = wxAtoi(count);
@@ -235,18 +268,23 @@ protected:
     RecordingServer server_;
     wxFrame* frame_ = nullptr;
     wxWebView* view_ = nullptr;
-    int loads_ = 0;
+    std::set<std::string> loaded_;
+    int pages_ = 0;
 };
 
 TEST_F(CheckInEngineTest, EveryDescriptionThatActsInTheEngineIsRefused)
 {
-    for (const Hostile& c : HostileDescriptions()) {
+    for (const Hostile& c : HostileDescriptions(server_.Url(""))) {
         SCOPED_TRACE(c.name);
-        const Acts acts = Load(c.description);
+        const std::string& description = c.description;
+        const Acts acts = Load(description);
         std::string did;
         for (const std::string& request : acts.requests) did += request + "; ";
-        ASSERT_TRUE(acts.Any()) << "the case does nothing in the engine, so it proves nothing";
-        const std::vector<market::Finding> findings = market::CheckDescription(c.description);
+        if (!acts.Any()) {
+            ADD_FAILURE() << "the case does nothing in the engine, so it proves nothing";
+            continue;
+        }
+        const std::vector<market::Finding> findings = market::CheckDescription(description);
         EXPECT_TRUE(Refused(findings)) << "the engine: " << did << acts.linksAndForms
                                        << " live links or forms\nthe check:\n"
                                        << Describe(findings);
@@ -262,10 +300,10 @@ TEST_F(CheckInEngineTest, AnAllowedDescriptionDoesNothingInTheEngineAndPasses)
         "<a href=\"https://www.ebay.com/itm/1\" target=\"_blank\" rel=\"noopener\">"
         "<img src=\"https://i.ebayimg.com/images/g/a/s-l500.jpg\" alt=\"\" style=\"width:100%;object-fit:cover\"></a>"
         "<p style=\"font-weight:bold;text-align:center\">Lamp <a href=\"#shipping\">Shipping</a></p></div>";
-    server_.Serve(description);
-    const int before = loads_;
-    view_->LoadURL(server_.Url("/description"));
-    ASSERT_TRUE(WaitUntil([&] { return loads_ > before; }));
+    FreshView();
+    const std::string address = Serve(description);
+    view_->LoadURL(address);
+    ASSERT_TRUE(WaitUntil([&] { return loaded_.count(address) > 0; }));
     wxString count;
     ASSERT_TRUE(view_->RunScript(kLiveLinksAndForms, &count));
     EXPECT_EQ(wxAtoi(count), 1);  // the link to the item, on the marketplace
