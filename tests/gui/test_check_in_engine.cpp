@@ -227,7 +227,13 @@ protected:
         frame_->Layout();
         view_->SetSize(frame_->GetClientSize());
     }
-    void TearDown() override { frame_->Destroy(); }
+    void TearDown() override
+    {
+        // The view goes at once: the frame lives on until the next idle time,
+        // when this fixture, which the view's handler points to, is gone.
+        if (view_) view_->Destroy();
+        frame_->Destroy();
+    }
 
     // What the engine did with `description`: the requests it made and the
     // number of live links and forms it built.
