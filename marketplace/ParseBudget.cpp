@@ -7,6 +7,7 @@
 #include <functional>
 #include <initializer_list>
 #include <optional>
+#include <unordered_set>
 
 namespace market {
 
@@ -87,6 +88,10 @@ struct TagScan {
     std::size_t attributes = 0;
     std::size_t firstExcess = 0;  // where the attribute past the limit starts (when there is one)
     std::size_t attributesStart = 0;
+    // Attributes whose name an earlier one of the tag has, [from, to): a
+    // browser ignores them, and the parser, given one without a value, runs
+    // its name into the next attribute's ("alt alt onerror" reads "altonerror").
+    std::vector<std::pair<std::size_t, std::size_t>> repeated;
 };
 
 // Reads a tag from after its name as the HTML tokenizer does, counting its
@@ -95,24 +100,31 @@ TagScan ScanTag(std::string_view html, std::size_t i, std::size_t mostAttributes
     TagScan scan;
     scan.attributesStart = i;
     const std::size_t size = html.size();
+    std::unordered_set<std::string> names;
     while (i < size) {
         while (i < size && (IsBlank(html[i]) || html[i] == '/')) ++i;
         if (i >= size || html[i] == '>') break;
         // An attribute name: a leading "=" belongs to it.
-        if (++scan.attributes == mostAttributes + 1) scan.firstExcess = i;
+        const std::size_t start = i;
+        const bool counted = ++scan.attributes <= mostAttributes;
+        if (scan.attributes == mostAttributes + 1) scan.firstExcess = i;
         ++i;
         while (i < size && !IsBlank(html[i]) && html[i] != '/' && html[i] != '>' && html[i] != '=') ++i;
+        const bool repeated = counted && !names.insert(AsciiLower(html.substr(start, i - start))).second;
+        std::size_t end = i;
         while (i < size && IsBlank(html[i])) ++i;
-        if (i >= size || html[i] != '=') continue;
-        ++i;
-        while (i < size && IsBlank(html[i])) ++i;
-        if (i >= size) break;
-        if (html[i] == '"' || html[i] == '\'') {
-            const std::size_t close = html.find(html[i], i + 1);
-            i = close == std::string_view::npos ? size : close + 1;
-        } else {
-            while (i < size && !IsBlank(html[i]) && html[i] != '>') ++i;
+        if (i < size && html[i] == '=') {
+            ++i;
+            while (i < size && IsBlank(html[i])) ++i;
+            if (i < size && (html[i] == '"' || html[i] == '\'')) {
+                const std::size_t close = html.find(html[i], i + 1);
+                i = close == std::string_view::npos ? size : close + 1;
+            } else {
+                while (i < size && !IsBlank(html[i]) && html[i] != '>') ++i;
+            }
+            end = i;
         }
+        if (repeated) scan.repeated.emplace_back(start, end);
     }
     scan.end = std::min(i, size);
     return scan;
@@ -181,6 +193,7 @@ private:
         const TagScan scan = ScanTag(html_, nameEnd, budget_.mostAttributes);
         scannedUntil_ = scan.end;
         work_ += scan.end - at;
+        blanks_.insert(blanks_.end(), scan.repeated.begin(), scan.repeated.end());
         if (scan.attributes > budget_.mostAttributes) {
             plan.blankedAttributes.push_back(scan.firstExcess);
             blanks_.push_back({scan.firstExcess, scan.end});
@@ -221,27 +234,28 @@ private:
         }
     }
 
-    // The index of the nearest open `names` below the top, searching no
-    // further than where `stops` says the parser's search ends.
+    // The index of the nearest open element that `match` takes, from the
+    // top down, searching no further than where `stops` says the parser's
+    // search ends.
     template <typename Match, typename Stops>
     std::optional<std::size_t> Search(Match match, Stops stops) {
         for (std::size_t i = stack_.size(); i > 0; --i) {
             ++work_;
-            const std::string& name = stack_[i - 1].name;
-            if (match(name)) return i - 1;
-            if (stops(name)) return std::nullopt;
+            const Open& open = stack_[i - 1];
+            if (match(open)) return i - 1;
+            if (stops(open.name)) return std::nullopt;
         }
         return std::nullopt;
     }
 
     void CloseParagraphIfOpen() {
-        const auto p = Search([](std::string_view n) { return n == "p"; },
+        const auto p = Search([](const Open& o) { return o.name == "p"; },
                               [](std::string_view n) { return EndsScope(n) || n == "button"; });
         if (p) PopTo(*p, false);
     }
 
     void CloseTablePart(std::initializer_list<std::string_view> names) {
-        const auto found = Search([&](std::string_view n) { return In(n, names); }, EndsTableScope);
+        const auto found = Search([&](const Open& o) { return In(o.name, names); }, EndsTableScope);
         if (found) PopTo(*found, false);
     }
 
@@ -254,6 +268,24 @@ private:
             entry.onStack = true;
             stack_.push_back({entry.name, entry.id});
             ++elements_;
+        }
+    }
+
+    // A new <a> (or <nobr>) first closes the one still in the list of
+    // formatting elements. Where only ordinary elements stand above it, the
+    // parser pops down to it; elsewhere it takes it off the stack by moving
+    // elements around, which the model leaves as it is: one element more.
+    void CloseOpenFormatting(const std::string& name) {
+        for (Formatting& entry : List()) {
+            ++work_;
+            if (!entry.alive || entry.name != name) continue;
+            entry.alive = false;
+            if (!entry.onStack) continue;
+            const std::uint64_t id = entry.id;
+            const auto open = Search([id](const Open& o) { return o.formatting == id; },
+                                     [&](std::string_view n) { return IsSpecial(n); });
+            if (open) PopTo(*open, false);
+            return;
         }
     }
 
@@ -286,13 +318,14 @@ private:
         work_ += stack_.size();
         // Blocks and table parts go in without the copies; other elements
         // after them, as the parser does.
+        if (In(name, {"a", "nobr"})) CloseOpenFormatting(name);
         if (!ClosesParagraph(name) && !IsTablePart(name)) Reconstruct();
         if (ClosesParagraph(name)) CloseParagraphIfOpen();
         if (IsHeading(name) && !stack_.empty() && IsHeading(stack_.back().name)) PopTo(stack_.size() - 1, false);
         if (In(name, {"li", "dd", "dt"})) {
             const bool item = name == "li";
             const auto open = Search(
-                [item](std::string_view n) { return item ? n == "li" : (n == "dd" || n == "dt"); },
+                [item](const Open& o) { return item ? o.name == "li" : (o.name == "dd" || o.name == "dt"); },
                 [](std::string_view n) { return IsSpecial(n) && !In(n, {"address", "div", "p", "li", "dd", "dt"}); });
             if (open) PopTo(*open, false);
         }
@@ -302,7 +335,6 @@ private:
         if (In(name, {"td", "th"})) CloseTablePart({"td", "th"});
         if (name == "tr") CloseTablePart({"tr"});
         if (In(name, {"tbody", "thead", "tfoot"})) CloseTablePart({"tbody", "thead", "tfoot"});
-        if (In(name, {"a", "nobr"}) && !stack_.empty() && stack_.back().name == name) PopTo(stack_.size() - 1, false);
         if (IsVoid(name)) return;
         if (IsFormatting(name)) {
             AddFormatting(name, attributes);
@@ -318,17 +350,17 @@ private:
         if (name == "br" || name == "p") ++elements_;  // "</br>" is a <br>; a lone "</p>" makes an empty <p>
         std::optional<std::size_t> open;
         if (IsTablePart(name)) {
-            open = Search([&](std::string_view n) { return n == name; },
+            open = Search([&](const Open& o) { return o.name == name; },
                           [&](std::string_view n) { return EndsTableScope(n) && n != name; });
         } else if (ClosesInScope(name)) {
-            open = Search([&](std::string_view n) { return n == name; }, [&](std::string_view n) {
+            open = Search([&](const Open& o) { return o.name == name; }, [&](std::string_view n) {
                 return EndsScope(n) || (name == "p" && n == "button") || (name == "li" && In(n, {"ol", "ul"}));
             });
         } else {
             // Any other end tag, formatting ones included: it passes no
             // special element (where the parser's adoption of misnested
             // formatting may close more, the model keeps them open).
-            open = Search([&](std::string_view n) { return n == name; }, IsSpecial);
+            open = Search([&](const Open& o) { return o.name == name; }, IsSpecial);
         }
         if (open) PopTo(*open, true);
     }

@@ -10,7 +10,9 @@
 // holds: every "<" followed by a letter counts as an element, even inside an
 // attribute value or a comment, and an end tag closes elements only where the
 // parser's rules certainly close them. Where the model passes a limit, the
-// text is cut; a tag's attributes beyond the first few hundred are blanked.
+// text is cut; a tag's attributes beyond the first few hundred are blanked,
+// and so are repeated attributes, which browsers ignore and the parser may
+// run into the next attribute's name.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -29,7 +31,7 @@ struct ParseBudget {
 
 struct ParsePlan {
     enum class Stop { None, TooDeep, TooManyElements, TooMuchWork };
-    std::string text;  // what the parser may read: the text up to `stop`, excess attributes blanked
+    std::string text;  // what the parser may read: the text up to `stop`, excess and repeated attributes blanked
     std::size_t stop = 0;  // where the text was cut (its whole length when it was not)
     Stop reason = Stop::None;
     std::vector<std::size_t> blankedAttributes;  // offsets of the first attribute blanked in a tag

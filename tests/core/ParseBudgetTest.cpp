@@ -25,7 +25,7 @@ TEST(ParseBudgetTest, OrdinaryMarkupIsParsedWhole)
           "<table>" + Repeated("<tr><td>x<td>y", 50000) + "</table>",
           "<table>" + Repeated("<tr><td><font size=2>x</td></tr>", 2500) + "</table>",
           Repeated("<p><font face=Arial>unclosed", 2500), Repeated("<ul><li>a<li><b>b</b><li>c</ul>", 10000),
-          Repeated("</div>", 100000), Repeated("<b>x</b><i>y</i>", 50000)}) {
+          Repeated("</div>", 100000), Repeated("<b>x</b><i>y</i>", 50000), Repeated("<a href=#x>unclosed", 100000)}) {
         const ParsePlan plan = PlanParse(html);
         EXPECT_EQ(plan.reason, ParsePlan::Stop::None) << html.substr(0, 60);
         EXPECT_EQ(plan.stop, html.size());
@@ -79,6 +79,14 @@ TEST(ParseBudgetTest, AttributesPastTheLimitAreBlankedKeepingLinesAndColumns)
     ASSERT_EQ(plan.blankedAttributes.size(), 2u);
     EXPECT_EQ(html.compare(plan.blankedAttributes[0], 2, "d="), 0);
     EXPECT_EQ(html.compare(plan.blankedAttributes[1], 1, "i"), 0);
+}
+
+TEST(ParseBudgetTest, RepeatedAttributesAreBlankedAsBrowsersIgnoreThem)
+{
+    const std::string html = "<img alt ALT=\"x\" alt\nonerror=go() src=a.jpg>";
+    const ParsePlan plan = PlanParse(html);
+    EXPECT_EQ(plan.text, "<img alt" + std::string(12, ' ') + "\nonerror=go() src=a.jpg>");
+    EXPECT_TRUE(plan.blankedAttributes.empty());  // nothing lost: browsers ignore them too
 }
 
 TEST(ParseBudgetTest, TheWorkLimitCutsWhereTheEstimatePassesIt)

