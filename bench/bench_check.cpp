@@ -91,6 +91,7 @@ const HostileInput kHostileInputs[] = {
          return Filled(text, "<p>x</p>", "");
      }},
     {"unclosed_url_in_style", [] { return Filled("<style>", "p{background:url(a(", "</style>"); }},
+    {"unbalanced_brackets_in_style", [] { return Filled("<style>", "[", "", 250'000) + std::string(250'000, ')'); }},
     {"comment_opened_in_attribute", [] { return Filled("<a title=\"<!--\">", "<span>", "-->"); }},
     {"ignored_end_tags", [] { return Filled("", "<span><div></span>", ""); }},
     {"unclosed_font_table", [] { return Filled("<table>", "<tr><td><font size=2>x</td></tr>", "</table>"); }},

@@ -101,8 +101,10 @@ std::string_view WithoutVendorPrefix(std::string_view name) {
     return name;
 }
 
+// An open block. As the standard reads them, a block ends only at its own
+// closing token: a "}" inside parentheses closes nothing.
 struct Block {
-    enum class Kind { Declarations, Rules, Parenthesis, Bracket };
+    enum class Kind { Declarations, Rules, Parenthesis, Bracket, Brace };
     Kind kind;
     std::string function;  // for a parenthesis opened by a function: its name in lower case
 };
@@ -223,17 +225,10 @@ private:
         candidate_.reset();
     }
 
-    // A ")" or "]" closes the innermost block of its kind, if it is open
-    // within the current rule or declaration block.
+    // A ")" or "]" closes the innermost block when it is of its kind, and
+    // is an ordinary token anywhere else.
     void CloseInner(Block::Kind kind) {
-        for (std::size_t i = blocks_.size(); i > 0; --i) {
-            const Block::Kind open = blocks_[i - 1].kind;
-            if (open == Block::Kind::Declarations || open == Block::Kind::Rules) return;
-            if (open == kind) {
-                blocks_.resize(i - 1);
-                return;
-            }
-        }
+        if (!blocks_.empty() && blocks_.back().kind == kind) blocks_.pop_back();
     }
 
     void OpenBlock() {
@@ -241,19 +236,20 @@ private:
         if (pending_ && pending_->depth == blocks_.size()) pending_.reset();
         Block::Kind kind = Block::Kind::Declarations;
         if (atRule_ && Listed(kGroupingAtRules, *atRule_)) kind = Block::Kind::Rules;
-        else if (Context() == Block::Kind::Parenthesis || Context() == Block::Kind::Bracket) kind = Block::Kind::Parenthesis;
+        else if (Context() == Block::Kind::Parenthesis || Context() == Block::Kind::Bracket ||
+                 Context() == Block::Kind::Brace)
+            kind = Block::Kind::Brace;
         blocks_.push_back({kind, {}});
         EndStatement();
     }
 
     void CloseBlock() {
-        // Closes every parenthesis left open inside the block, then the block.
-        while (!blocks_.empty()) {
-            EndDeclaration(blocks_.size());
-            const Block::Kind kind = blocks_.back().kind;
-            blocks_.pop_back();
-            if (kind == Block::Kind::Declarations || kind == Block::Kind::Rules) break;
-        }
+        if (blocks_.empty()) return;
+        const Block::Kind kind = blocks_.back().kind;
+        if (kind == Block::Kind::Parenthesis || kind == Block::Kind::Bracket) return;
+        EndDeclaration(blocks_.size());
+        blocks_.pop_back();
+        if (kind == Block::Kind::Brace) return;
         EndDeclaration(blocks_.size());
         EndStatement();
     }
