@@ -287,16 +287,18 @@ constexpr std::string_view kAllowedElements[] = {
 // The attributes a description uses on those elements. Besides these:
 // data-* and aria-* attributes.
 constexpr std::string_view kAllowedAttributes[] = {
-    "abbr", "accesskey", "align", "alink", "alt", "as", "autoplay", "axis", "background", "bgcolor", "border",
+    "abbr", "about", "accesskey", "align", "alink", "alt", "as", "autoplay", "axis", "background", "bgcolor",
+    "border", "bordercolor", "bordercolordark", "bordercolorlight",
     "cellpadding", "cellspacing", "char", "charoff", "charset", "cite", "class", "clear", "color", "cols",
     "colspan", "compact", "content", "controls", "coords", "datetime", "decoding", "default", "dir", "draggable",
     "face", "fetchpriority", "frame", "headers", "height", "hidden", "href", "hreflang", "hspace", "http-equiv",
     "id", "ismap", "itemprop", "itemscope", "itemtype", "kind", "label", "lang", "leftmargin", "link", "loading",
     "longdesc", "loop", "marginheight", "marginwidth", "media", "muted", "name", "noshade", "nowrap", "open",
-    "ping", "playsinline", "poster", "preload", "referrerpolicy", "rel", "rev", "reversed", "role", "rows",
+    "ping", "playsinline", "poster", "preload", "property", "referrerpolicy", "rel", "resource", "rev", "reversed",
+    "role", "rows",
     "rowspan", "rules", "scope", "shape", "size", "sizes", "span", "spellcheck", "src", "srclang", "srcset",
     "start", "style", "summary", "tabindex", "target", "text", "title", "topmargin", "translate", "type",
-    "usemap", "valign", "value", "vlink", "vspace", "width", "xml:lang", "xml:space", "xmlns",
+    "typeof", "usemap", "valign", "value", "vlink", "vocab", "vspace", "width", "xml:lang", "xml:space", "xmlns",
 };
 
 // Attributes that hold addresses, on any element.

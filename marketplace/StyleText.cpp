@@ -17,7 +17,11 @@ namespace {
 // The properties a description uses for its layout and text, which every
 // current browser reads alike. Vendor-prefixed forms of these pass too.
 constexpr std::string_view kProperties[] = {
-    "accent-color", "align-content", "align-items", "align-self", "all", "animation", "animation-delay",
+    "accent-color", "backdrop-filter", "box-align", "box-flex", "box-orient", "box-pack", "content-visibility",
+    "font-optical-sizing", "font-synthesis", "inset-block", "inset-inline", "line-clamp", "overscroll-behavior",
+    "scrollbar-color", "scrollbar-width", "tap-highlight-color", "text-fill-color", "text-stroke",
+    "text-stroke-color", "text-stroke-width", "text-wrap-mode", "text-wrap-style", "touch-action",
+    "white-space-collapse", "align-content", "align-items", "align-self", "all", "animation", "animation-delay",
     "animation-direction", "animation-duration", "animation-fill-mode", "animation-iteration-count",
     "animation-name", "animation-play-state", "animation-timing-function", "appearance", "aspect-ratio",
     "backface-visibility", "background", "background-attachment", "background-blend-mode", "background-clip",
@@ -100,6 +104,10 @@ std::string_view WithoutVendorPrefix(std::string_view name) {
         if (name.starts_with(prefix)) return name.substr(prefix.size());
     return name;
 }
+
+// Word's own properties ("mso-bidi-font-weight"), which text pasted from it
+// carries and every browser ignores.
+bool IsOfficeProperty(std::string_view name) { return name.starts_with("mso-"); }
 
 // An open block. As the standard reads them, a block ends only at its own
 // closing token: a "}" inside parentheses closes nothing.
@@ -267,7 +275,8 @@ private:
             items_.push_back({StyleItem::Kind::Binding, declaration.offset, {}});
             return;
         }
-        if (!Listed(kProperties, property) && !Listed(kProperties, WithoutVendorPrefix(property))) {
+        if (!Listed(kProperties, property) && !Listed(kProperties, WithoutVendorPrefix(property)) &&
+            !IsOfficeProperty(property)) {
             items_.push_back({StyleItem::Kind::UnknownProperty, declaration.offset, property});
             return;
         }

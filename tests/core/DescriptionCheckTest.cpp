@@ -329,6 +329,8 @@ TEST(DescriptionCheckTest, OnlyWhatDescriptionsUseIsAllowed) {
          {{1, 4, E, "CSS property -webkit-user-modify is not among"}}},
         {"unknown css at-rule", "<style>@document url-prefix(){p{color:red}}</style>",
          {{1, 8, E, "CSS rule @document"}}},
+        {"text pasted from Word", "<p class=MsoNormal style=\"mso-bidi-font-weight:normal;margin:0cm\">x<o:p></o:p></p>"
+                                  "<table bordercolor=\"#ccc\"><tr><td>y</td></tr></table>", {}},
         {"prefixed and custom properties pass",
          "<p style=\"-webkit-box-sizing:border-box;--gap:4px;-moz-border-radius:2px\">y</p>", {}},
         {"nested rules are not properties", "<style>div{color:red; p:hover{color:blue}} a:link{color:red}</style>", {}},
