@@ -153,7 +153,7 @@ public:
                        html_[nameEnd] != '>')
                     ++nameEnd;
                 const std::string name = NameOf(html_.substr(nameStart, nameEnd - nameStart), end);
-                const std::uint64_t attributes = ScanAttributesOnce(at, nameEnd, plan);
+                const Attributes attributes = ScanAttributesOnce(at, nameEnd, plan);
                 if (end) EndTag(name);
                 else StartTag(name, attributes);
                 if (const auto reason = Exceeded(); reason != ParsePlan::Stop::None) {
@@ -177,6 +177,7 @@ private:
         std::uint64_t id;
         std::string name;
         std::uint64_t attributes;  // a hash of the attributes as written
+        std::uint64_t weight;      // what a copy of it costs: itself and its attributes
         bool onStack = true;
         bool alive = true;
     };
@@ -188,8 +189,13 @@ private:
 
     // The attributes of the tag at `at` are read once: a "<" inside a tag
     // already read still counts as an element, but its tag is not read again.
-    std::uint64_t ScanAttributesOnce(std::size_t at, std::size_t nameEnd, ParsePlan& plan) {
-        if (at < scannedUntil_) return ++unmatchedAttributes_;  // never equal to another's
+    struct Attributes {
+        std::uint64_t hash;   // of the attributes as written
+        std::uint64_t count;
+    };
+
+    Attributes ScanAttributesOnce(std::size_t at, std::size_t nameEnd, ParsePlan& plan) {
+        if (at < scannedUntil_) return {++unmatchedAttributes_, 0};  // a hash never equal to another's
         const TagScan scan = ScanTag(html_, nameEnd, budget_.mostAttributes);
         scannedUntil_ = scan.end;
         work_ += scan.end - at;
@@ -198,7 +204,8 @@ private:
             plan.blankedAttributes.push_back(scan.firstExcess);
             blanks_.push_back({scan.firstExcess, scan.end});
         }
-        return std::hash<std::string_view>{}(html_.substr(scan.attributesStart, scan.end - scan.attributesStart));
+        return {std::hash<std::string_view>{}(html_.substr(scan.attributesStart, scan.end - scan.attributesStart)),
+                std::min<std::uint64_t>(scan.attributes, budget_.mostAttributes)};
     }
 
     ParsePlan::Stop Exceeded() const {
@@ -267,7 +274,7 @@ private:
             if (!entry.alive || entry.onStack) continue;
             entry.onStack = true;
             stack_.push_back({entry.name, entry.id});
-            ++elements_;
+            elements_ += entry.weight;
         }
     }
 
@@ -289,18 +296,18 @@ private:
         }
     }
 
-    void AddFormatting(const std::string& name, std::uint64_t attributes) {
+    void AddFormatting(const std::string& name, const Attributes& attributes) {
         std::vector<Formatting>& list = List();
         std::size_t same = 0, dead = 0;
         for (const Formatting& entry : list) {
             ++work_;
             if (!entry.alive) ++dead;
-            else if (entry.name == name && entry.attributes == attributes) ++same;
+            else if (entry.name == name && entry.attributes == attributes.hash) ++same;
         }
         if (same >= 3) {
             // Only three alike stay in the list; the earliest leaves it (not the stack).
             for (Formatting& entry : list)
-                if (entry.alive && entry.name == name && entry.attributes == attributes) {
+                if (entry.alive && entry.name == name && entry.attributes == attributes.hash) {
                     entry.alive = false;
                     ++dead;
                     break;
@@ -309,12 +316,12 @@ private:
         if (dead > list.size() / 2 + 16)
             list.erase(std::remove_if(list.begin(), list.end(), [](const Formatting& f) { return !f.alive; }),
                        list.end());
-        list.push_back({++lastId_, name, attributes});
+        list.push_back({++lastId_, name, attributes.hash, 1 + attributes.count});
         stack_.push_back({name, lastId_});
     }
 
-    void StartTag(const std::string& name, std::uint64_t attributes) {
-        ++elements_;
+    void StartTag(const std::string& name, const Attributes& attributes) {
+        elements_ += 1 + attributes.count;
         work_ += stack_.size();
         // Blocks and table parts go in without the copies; other elements
         // after them, as the parser does.

@@ -24,7 +24,9 @@ namespace market {
 struct ParseBudget {
     // Browsers stop nesting at 512 levels and build another tree below that.
     std::size_t mostDepth = 512;
-    std::size_t mostElements = 500'000;
+    // Elements the parser makes, copies included, each counted with its
+    // attributes: about 150 MB of the parser's memory.
+    std::size_t mostElements = 400'000;
     std::size_t mostAttributes = 256;  // per tag
     std::uint64_t mostWork = 150'000'000;  // about a second of parsing
 };
