@@ -147,13 +147,16 @@ public:
             const bool end = at + 2 < html_.size() && html_[at + 1] == '/' && IsAsciiAlpha(html_[at + 2]);
             const bool start = at + 1 < html_.size() && IsAsciiAlpha(html_[at + 1]);
             if (start || end) {
+                // A name ends at a blank, "/" or ">" ("<a<a<a" is one name);
+                // past the longest any element has, it is read no further.
                 const std::size_t nameStart = at + (end ? 2 : 1);
+                const std::size_t nameLimit = std::min(html_.size(), nameStart + kLongestName + 1);
                 std::size_t nameEnd = nameStart;
-                while (nameEnd < html_.size() && !IsBlank(html_[nameEnd]) && html_[nameEnd] != '/' &&
+                while (nameEnd < nameLimit && !IsBlank(html_[nameEnd]) && html_[nameEnd] != '/' &&
                        html_[nameEnd] != '>')
                     ++nameEnd;
                 const std::string name = NameOf(html_.substr(nameStart, nameEnd - nameStart), end);
-                const Attributes attributes = ScanAttributesOnce(at, nameEnd, plan);
+                const Attributes attributes = ScanAttributesOnce(at, nameStart, plan);
                 if (end) EndTag(name);
                 else StartTag(name, attributes);
                 if (const auto reason = Exceeded(); reason != ParsePlan::Stop::None) {
@@ -194,8 +197,11 @@ private:
         std::uint64_t count;
     };
 
-    Attributes ScanAttributesOnce(std::size_t at, std::size_t nameEnd, ParsePlan& plan) {
+    Attributes ScanAttributesOnce(std::size_t at, std::size_t nameStart, ParsePlan& plan) {
         if (at < scannedUntil_) return {++unmatchedAttributes_, 0};  // a hash never equal to another's
+        std::size_t nameEnd = nameStart;  // the whole name, however long: this text is read once
+        while (nameEnd < html_.size() && !IsBlank(html_[nameEnd]) && html_[nameEnd] != '/' && html_[nameEnd] != '>')
+            ++nameEnd;
         const TagScan scan = ScanTag(html_, nameEnd, budget_.mostAttributes);
         scannedUntil_ = scan.end;
         work_ += scan.end - at;

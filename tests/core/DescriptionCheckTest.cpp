@@ -71,6 +71,8 @@ TEST(DescriptionCheckTest, ActiveContentIsRefused) {
         {"event attribute", "<img src=https://i.ebayimg.com/x.jpg onerror=alert(1)>",
          {{1, 38, E, "event attribute onerror"}}},
         {"event attribute in capitals, unquoted", "<BODY ONLOAD=go()>", {{1, 7, E, "onload"}}},
+        {"event attribute after a long name ending alike", "<" + std::string(70, 'x') + "onclick onclick=alert(1)>",
+         {{1, 1, E, "is not among the elements"}, {1, 80, E, "event attribute onclick"}}},
         {"event attribute after a repeated attribute without value",
          "<img src=https://i.ebayimg.com/x.jpg alt alt onerror=alert(1)>", {{1, 46, E, "event attribute onerror"}}},
         {"event attribute on an unknown element", "<blob onmouseover='x()'>",

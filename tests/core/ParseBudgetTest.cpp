@@ -89,6 +89,18 @@ TEST(ParseBudgetTest, RepeatedAttributesAreBlankedAsBrowsersIgnoreThem)
     EXPECT_TRUE(plan.blankedAttributes.empty());  // nothing lost: browsers ignore them too
 }
 
+TEST(ParseBudgetTest, ALongNameIsReadWholeForItsAttributes)
+{
+    // Only attributes of the tag are compared, never the end of its name.
+    const std::string html = "<" + std::string(70, 'x') + "onclick onclick=go()>";
+    EXPECT_EQ(PlanParse(html).text, html);
+    // A run of "<" without blanks is one name, read once however many "<" it holds.
+    std::string run;
+    for (int i = 0; i < 200000; ++i) run += "<a";
+    const ParsePlan plan = PlanParse(run + ">");
+    EXPECT_EQ(plan.reason, ParsePlan::Stop::TooDeep);
+}
+
 TEST(ParseBudgetTest, TheWorkLimitCutsWhereTheEstimatePassesIt)
 {
     ParseBudget budget;
