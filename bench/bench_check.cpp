@@ -90,6 +90,12 @@ const HostileInput kHostileInputs[] = {
          for (int i = 0; text.size() < 250'000; ++i) text += "<b id=" + std::to_string(i) + ">";
          return Filled(text, "<p>x</p>", "");
      }},
+    {"formatting_copied_into_paragraphs", [] {
+         std::string text = "<div>";
+         for (int i = 0; i < 500; ++i) text += "<b id=" + std::to_string(i) + " class=c title=t>";
+         return Filled(text + "</div>", "<p>x</p>", "");
+     }},
+    {"run_of_less_than_signs", [] { return Filled("", "<a", ">"); }},
     {"unclosed_url_in_style", [] { return Filled("<style>", "p{background:url(a(", "</style>"); }},
     {"unbalanced_brackets_in_style", [] { return Filled("<style>", "[", "", 250'000) + std::string(250'000, ')'); }},
     {"comment_opened_in_attribute", [] { return Filled("<a title=\"<!--\">", "<span>", "-->"); }},
