@@ -13,6 +13,13 @@ inline bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
 // Space, tab, line feed, carriage return and form feed.
 inline bool IsHtmlBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
 
+// `text` without HTML blanks at either end.
+inline std::string_view TrimHtmlBlanks(std::string_view text) {
+    while (!text.empty() && IsHtmlBlank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && IsHtmlBlank(text.back())) text.remove_suffix(1);
+    return text;
+}
+
 // The value of a hexadecimal digit, or -1 for any other character.
 inline int HexValue(char c) {
     if (IsAsciiDigit(c)) return c - '0';

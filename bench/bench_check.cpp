@@ -3,6 +3,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+
+#include <functional>
 #include <string>
 
 namespace {
@@ -63,5 +66,74 @@ void BM_CheckLargeDescription(benchmark::State& state)
     state.SetLabel(std::to_string(description.size()) + " bytes, " + std::to_string(findings) + " findings");
 }
 BENCHMARK(BM_CheckLargeDescription)->Unit(benchmark::kMillisecond);
+
+// Inputs of the marketplace's size (500,000 characters) built to make the
+// parser or the style scan work hard. Run one at a time
+// (--benchmark_filter=Hostile/<name>) to read a peak memory of its own.
+std::string Filled(const std::string& head, const std::string& piece, const std::string& tail,
+                   std::size_t size = 500'000)
+{
+    std::string text = head;
+    while (text.size() + piece.size() + tail.size() <= size) text += piece;
+    return text + tail;
+}
+
+struct HostileInput {
+    const char* name;
+    std::function<std::string()> make;
+};
+
+const HostileInput kHostileInputs[] = {
+    {"many_attributes", [] { return Filled("<p", " a", ">x</p>"); }},
+    {"distinct_formatting_left_open", [] {
+         std::string text;
+         for (int i = 0; text.size() < 250'000; ++i) text += "<b id=" + std::to_string(i) + ">";
+         return Filled(text, "<p>x</p>", "");
+     }},
+    {"formatting_copied_into_paragraphs", [] {
+         std::string text = "<div>";
+         for (int i = 0; i < 500; ++i) text += "<b id=" + std::to_string(i) + " class=c title=t>";
+         return Filled(text + "</div>", "<p>x</p>", "");
+     }},
+    {"run_of_less_than_signs", [] { return Filled("", "<a", ">"); }},
+    {"unclosed_url_in_style", [] { return Filled("<style>", "p{background:url(a(", "</style>"); }},
+    {"unbalanced_brackets_in_style", [] { return Filled("<style>", "[", "", 250'000) + std::string(250'000, ')'); }},
+    {"comment_opened_in_attribute", [] { return Filled("<a title=\"<!--\">", "<span>", "-->"); }},
+    {"ignored_end_tags", [] { return Filled("", "<span><div></span>", ""); }},
+    {"unclosed_font_table", [] { return Filled("<table>", "<tr><td><font size=2>x</td></tr>", "</table>"); }},
+    {"open_elements", [] { return Filled("", "<div>", ""); }},
+    {"bare_elements", [] { return Filled("", "<a>", ""); }},
+    {"hostile_16_mb", [] {
+         return Filled("", "<p><b id=1><i id=2><u id=3><font id=4><a title=\"<!--<div><span>\">x</p>\n", "",
+                       16u << 20);
+     }},
+};
+
+long PeakMegabytes()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024;
+}
+
+void BM_Hostile(benchmark::State& state, const HostileInput* input)
+{
+    const std::string description = input->make();
+    std::size_t findings = 0;
+    for (auto _ : state) {
+        const auto found = market::CheckDescription(description);
+        findings = found.size();
+        benchmark::DoNotOptimize(found.data());
+    }
+    state.counters["peak_MB"] = static_cast<double>(PeakMegabytes());
+    state.SetLabel(std::to_string(description.size()) + " bytes, " + std::to_string(findings) + " findings");
+}
+
+const bool kHostileRegistered = [] {
+    for (const HostileInput& input : kHostileInputs)
+        benchmark::RegisterBenchmark((std::string("Hostile/") + input.name).c_str(), BM_Hostile, &input)
+            ->Unit(benchmark::kMillisecond);
+    return true;
+}();
 
 }  // namespace

@@ -5,6 +5,7 @@
 // left is read as a browser's address parser reads it, but stricter: ASCII
 // blanks and control characters are dropped everywhere before the scheme is
 // judged, so "java\tscript:" and " JAVASCRIPT:" are both taken for script.
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -33,5 +34,37 @@ bool IsMarketplaceHost(std::string_view host);
 
 // Whether a data: address carries a picture (its media type is image/...).
 bool IsPictureData(std::string_view compact);
+
+// Whether an attribute's value (character references decoded, nothing else
+// changed) that names a host is a URL a browser can load: a host without
+// blanks or other characters a host may not hold, a numeric port.
+bool IsValidHostAddress(std::string_view value);
+
+// The path of a compact address that names a host ("/consumers/odr/"), "/"
+// when it has none.
+std::string PathOf(std::string_view compact);
+
+// Links off the marketplace that its links policy allows for one purpose.
+enum class LinkPurpose {
+    ProductVideo,      // a video of the item on a common video site
+    FreightCarrier,    // shipping or tracking with one of the marketplace's approved carriers
+    LegalInformation,  // a page the law obliges the seller to show
+};
+struct AllowedLink {
+    LinkPurpose purpose;
+    std::string_view site;  // the domain as the table names it
+    std::string_view what;  // for legal pages: which page it is
+};
+
+// The purpose a link to `host` and `path` is allowed for, when it is one of them.
+std::optional<AllowedLink> AllowedLinkTo(std::string_view host, std::string_view path);
+
+// The data of a data: address, percent escapes or base64 decoded, and
+// whether its media type is a style sheet (text/css).
+struct DataContent {
+    bool styleSheet = false;
+    std::string bytes;
+};
+std::optional<DataContent> DecodeDataAddress(std::string_view compact);
 
 }  // namespace market

@@ -1,8 +1,9 @@
 #include "marketplace/DescriptionCheck.h"
 
-#include "marketplace/Addresses.h"
 #include "base/AsciiText.h"
-#include "marketplace/ParseCost.h"
+#include "html/HtmlEncoding.h"
+#include "marketplace/Addresses.h"
+#include "marketplace/ParseBudget.h"
 #include "marketplace/StyleText.h"
 
 #include <gumbo.h>
@@ -227,6 +228,8 @@ bool IsOneOf(std::string_view name, std::initializer_list<std::string_view> name
 // The rules
 
 constexpr std::string_view kRefused = ": active content, which the marketplace refuses";
+constexpr std::string_view kReadDifferently = " is read differently by browsers; remove it";
+constexpr std::string_view kResolvesInFrame = "resolves against the marketplace's description frame and shows nothing";
 
 // Elements that are active content on their own, with what they are.
 struct ActiveElement {
@@ -258,18 +261,63 @@ constexpr ObsoleteElement kObsoleteElements[] = {
     {"basefont", "browsers ignore it and keep their own font"},
 };
 
+// Elements where the parser the check uses and today's browsers build
+// different trees: what one reads as text the other reads as markup (the
+// scripting flag, foreign content, raw text, templates), or elements the
+// parser does not know that browsers treat as their own.
+constexpr std::string_view kReadDifferentlyElements[] = {
+    "svg", "math", "noscript", "template", "search", "plaintext", "xmp", "noembed", "noframes",
+    "menuitem", "dialog", "selectedcontent",
+};
+
+// The elements a description uses that every current browser reads as the
+// parser does. Elements the parser makes by itself (html, head, body, tbody)
+// are among them.
+constexpr std::string_view kAllowedElements[] = {
+    "a", "abbr", "acronym", "address", "area", "article", "aside", "audio", "b", "base", "bdi", "bdo", "big",
+    "blockquote", "body", "br", "canvas", "caption", "center", "cite", "code", "col", "colgroup", "data", "dd",
+    "del", "details", "dfn", "dir", "div", "dl", "dt", "em", "figcaption", "figure", "font", "footer", "h1", "h2",
+    "h3", "h4", "h5", "h6", "head", "header", "hgroup", "hr", "html", "i", "img", "ins", "kbd", "li", "link",
+    "label", "legend", "listing", "main", "map", "mark", "menu", "meta", "nav", "nobr", "ol", "optgroup", "option", "p", "picture", "pre", "q", "rb", "rp",
+    "rt", "rtc", "ruby", "s", "samp", "section", "small", "source", "span", "strike", "strong", "style", "sub",
+    "summary", "sup", "table", "tbody", "td", "tfoot", "th", "thead", "time", "title", "tr", "track", "tt", "u",
+    "ul", "var", "video", "wbr",
+};
+
+// The attributes a description uses on those elements. Besides these:
+// data-* and aria-* attributes.
+constexpr std::string_view kAllowedAttributes[] = {
+    "abbr", "about", "accesskey", "align", "alink", "alt", "as", "autoplay", "axis", "background", "bgcolor",
+    "border", "bordercolor", "bordercolordark", "bordercolorlight",
+    "cellpadding", "cellspacing", "char", "charoff", "charset", "cite", "class", "clear", "color", "cols",
+    "colspan", "compact", "content", "controls", "coords", "datetime", "decoding", "default", "dir", "draggable",
+    "face", "fetchpriority", "frame", "headers", "height", "hidden", "href", "hreflang", "hspace", "http-equiv",
+    "id", "ismap", "itemprop", "itemscope", "itemtype", "kind", "label", "lang", "leftmargin", "link", "loading",
+    "longdesc", "loop", "marginheight", "marginwidth", "media", "muted", "name", "noshade", "nowrap", "open",
+    "ping", "playsinline", "poster", "preload", "property", "referrerpolicy", "rel", "resource", "rev", "reversed",
+    "role", "rows",
+    "rowspan", "rules", "scope", "shape", "size", "sizes", "span", "spellcheck", "src", "srclang", "srcset",
+    "start", "style", "summary", "tabindex", "target", "text", "title", "topmargin", "translate", "type",
+    "typeof", "usemap", "valign", "value", "vlink", "vocab", "vspace", "width", "xml:lang", "xml:space", "xmlns",
+};
+
 // Attributes that hold addresses, on any element.
 constexpr std::string_view kAddressAttributes[] = {
     "href", "xlink:href", "src", "srcset", "action", "formaction", "background", "poster",
     "cite", "data", "codebase", "longdesc", "lowsrc", "dynsrc", "ping", "manifest", "icon",
-    "classid", "archive", "profile", "usemap", "xml:base",
+    "classid", "archive", "profile", "usemap", "xml:base", "itemtype",
 };
+
+template <std::size_t N>
+bool Listed(const std::string_view (&list)[N], std::string_view name) {
+    return std::find(std::begin(list), std::end(list), name) != std::end(list);
+}
 
 // What an address is used for, which decides the rules it must keep.
 enum class Use {
     Link,        // a place the buyer goes when clicking
     Picture,     // loaded into the page
-    StyleSheet,  // loaded into the page
+    StyleSheet,  // loaded into the page and read as style
     Other,       // anything else: only checked for script
 };
 
@@ -277,6 +325,7 @@ struct ElementView {
     const GumboElement* element;
     std::string name;
     GumboNamespaceEnum space;
+    bool Foreign() const { return space != GUMBO_NAMESPACE_HTML; }
 };
 
 // The first place in the text that the element or, when the parser put it
@@ -305,8 +354,57 @@ Position ElementPosition(const GumboNode& node) {
     return {1, 1};
 }
 
+// Places in a text joined from pieces, asked for in rising order: each
+// query goes on from the last, so a whole text costs one pass.
+class PiecePositions {
+public:
+    struct Piece {
+        std::size_t offset;  // where the piece starts in the joined text
+        Position start;
+        std::string_view text;
+    };
+    PiecePositions(std::vector<Piece> pieces, Position fallback)
+        : pieces_(std::move(pieces)), fallback_(fallback) {
+        Restart();
+    }
+
+    Position At(std::size_t offset) {
+        if (pieces_.empty()) return fallback_;
+        if (offset < pieces_[piece_].offset + walked_) Restart();
+        while (piece_ + 1 < pieces_.size() && pieces_[piece_ + 1].offset <= offset) {
+            ++piece_;
+            walked_ = 0;
+            at_ = pieces_[piece_].start;
+        }
+        const Piece& piece = pieces_[piece_];
+        if (!piece.start.Known()) return fallback_;
+        const std::size_t target = std::min(offset - piece.offset, piece.text.size());
+        at_ = Advance(at_, piece.text.substr(walked_, target - walked_));
+        walked_ = target;
+        return at_;
+    }
+
+private:
+    void Restart() {
+        piece_ = 0;
+        walked_ = 0;
+        if (!pieces_.empty()) at_ = pieces_.front().start;
+    }
+
+    std::vector<Piece> pieces_;
+    Position fallback_;
+    std::size_t piece_ = 0;
+    std::size_t walked_ = 0;  // how far into the current piece `at_` stands
+    Position at_;
+};
+
+// How deep data: style sheets importing data: style sheets are followed.
+constexpr int kMostNestedStyleSheets = 4;
+
 class Checker {
 public:
+    explicit Checker(bool byteOrderMark) : byteOrderMark_(byteOrderMark) {}
+
     std::vector<Finding> Run(const GumboNode& document) {
         std::vector<const GumboNode*> pending{&document};
         while (!pending.empty()) {
@@ -333,33 +431,91 @@ private:
         elementPosition_ = {};
         currentNode_ = &node;
 
-        CheckElementItself(view);
+        const bool refused = CheckElementItself(view);
         for (unsigned i = 0; i < view.element->attributes.length; ++i)
-            CheckAttribute(view, *static_cast<const GumboAttribute*>(view.element->attributes.data[i]));
+            CheckAttribute(view, *static_cast<const GumboAttribute*>(view.element->attributes.data[i]), refused);
         if (view.name == "style") CheckStyleElement(view);
     }
 
-    void CheckElementItself(const ElementView& view) {
+    // Whether the element itself is refused, which says enough of its attributes' names.
+    bool CheckElementItself(const ElementView& view) {
+        bool known = false, refused = false;
         for (const ActiveElement& active : kActiveElements)
-            if (view.name == active.name)
+            if (view.name == active.name) {
                 Add(Here(), Severity::Error, "<" + view.name + "> " + std::string(active.what) + std::string(kRefused));
+                known = refused = true;
+            }
         for (const ObsoleteElement& obsolete : kObsoleteElements)
-            if (view.name == obsolete.name)
+            if (view.name == obsolete.name) {
                 Add(Here(), Severity::Note, "<" + view.name + "> is obsolete: " + std::string(obsolete.today));
-        if (view.name == "meta" && AsciiLower(CompactAddress(AttributeValue(*view.element, "http-equiv"))) == "refresh")
+                known = true;
+            }
+        if (Listed(kReadDifferentlyElements, view.name)) {
+            Add(Here(), Severity::Error, "<" + view.name + ">" + std::string(kReadDifferently));
+            known = refused = true;
+        }
+        if (view.name == "meta") CheckMeta(view);
+        if (!known && !view.Foreign() && !Listed(kAllowedElements, view.name) && !IsCustomName(view.name)) {
             Add(Here(), Severity::Error,
-                "<meta http-equiv=\"refresh\"> sends the buyer to another page" + std::string(kRefused));
+                "<" + Shown(view.name) + "> is not among the elements a description may use; remove it");
+            refused = true;
+        }
+        return refused;
     }
 
-    void CheckAttribute(const ElementView& view, const GumboAttribute& attribute) {
+    // Whether an attribute's name outside the allowed ones needs a word:
+    // names of other characters than letters, digits and "-:_." (stray
+    // quotes, a "<") are never features of a browser, only slips.
+    static bool MayBeAFeature(std::string_view key) {
+        return std::all_of(key.begin(), key.end(), [](char c) {
+            return IsAsciiAlpha(c) || IsAsciiDigit(c) || c == '-' || c == ':' || c == '_' || c == '.';
+        });
+    }
+
+    // Names no standard element will ever take (custom elements, Office's
+    // "o:p"): browsers read them as ordinary elements, as the parser does.
+    static bool IsCustomName(std::string_view name) {
+        return name.find('-') != std::string_view::npos || name.find(':') != std::string_view::npos;
+    }
+
+    void CheckMeta(const ElementView& view) {
+        const std::string equiv = AsciiLower(CompactAddress(AttributeValue(*view.element, "http-equiv")));
+        if (equiv == "refresh")
+            Add(Here(), Severity::Error,
+                "<meta http-equiv=\"refresh\"> sends the buyer to another page" + std::string(kRefused));
+        if (byteOrderMark_) return;  // the byte order mark decides the encoding, whatever the text declares
+        std::string charset = AttributeValue(*view.element, "charset");
+        if (charset.empty() && equiv == "content-type")
+            charset = html::CharsetOfContentType(AttributeValue(*view.element, "content"));
+        if (charset.empty()) return;
+        switch (html::ClassifyCharset(charset)) {
+            case html::CharsetKind::Utf8: return;
+            case html::CharsetKind::AsciiCompatible:
+                Add(Here(), Severity::Warning,
+                    "The description declares the encoding " + Shown(charset) +
+                        "; the marketplace stores descriptions as UTF-8, so its letters may show garbled");
+                return;
+            case html::CharsetKind::ChangesMarkup:
+                Add(Here(), Severity::Error,
+                    "The encoding " + Shown(charset) +
+                        " makes browsers read other markup than the text shows; remove the declaration");
+                return;
+        }
+    }
+
+    void CheckAttribute(const ElementView& view, const GumboAttribute& attribute, bool elementRefused) {
         const std::string key = AttributeKey(attribute);
         const Position at = AttributePosition(attribute);
         if (key.size() > 2 && key.starts_with("on")) {
             Add(at, Severity::Error, "The event attribute " + Shown(key) + " runs JavaScript" + std::string(kRefused));
             return;
         }
+        if (!view.Foreign() && !elementRefused && MayBeAFeature(key) && !Listed(kAllowedAttributes, key) &&
+            !key.starts_with("data-") && !key.starts_with("aria-") && !key.starts_with("xmlns:"))
+            Add(at, Severity::Error,
+                "The attribute " + Shown(key) + " is not among the attributes a description may use; remove it");
         if (key == "style") {
-            CheckStyleText(attribute.value, [at](std::size_t) { return at; });
+            CheckStyleText(attribute.value, StyleSource::Declarations, [at](std::size_t) { return at; });
             return;
         }
         if (IsAnimatedLink(view, key)) {
@@ -372,8 +528,14 @@ private:
                     ", which runs JavaScript" + std::string(kRefused));
             return;
         }
-        if (std::find(std::begin(kAddressAttributes), std::end(kAddressAttributes), key) == std::end(kAddressAttributes))
+        if (!Listed(kAddressAttributes, key)) {
+            // SVG and MathML take url() in their presentation attributes
+            // (fill, mask, cursor, filter, marker-*...) and in what an
+            // animation writes into them.
+            if (view.Foreign())
+                CheckStyleText(attribute.value, StyleSource::Value, [at](std::size_t) { return at; });
             return;
+        }
         const Use use = UseOf(view, key);
         const std::string what = WhatIsLoaded(view, key, use);
         if (key == "srcset") {
@@ -403,6 +565,7 @@ private:
     static std::string WhatIsLoaded(const ElementView& view, std::string_view key, Use use) {
         if (key == "background") return "background picture";
         if (use == Use::StyleSheet) return "style sheet";
+        if (view.name == "link") return "linked resource";
         if (key == "src" && IsOneOf(view.name, {"video", "audio", "source", "track"})) return "media file";
         return "picture";
     }
@@ -410,20 +573,20 @@ private:
     static Use UseOf(const ElementView& view, std::string_view key) {
         if (key == "href" || key == "xlink:href") {
             if (IsOneOf(view.name, {"a", "area", "base"}) || view.space == GUMBO_NAMESPACE_MATHML) return Use::Link;
-            if (view.space == GUMBO_NAMESPACE_SVG && IsOneOf(view.name, {"image", "feimage", "use"}))
-                return Use::Picture;
-            if (view.name == "link" && HasWord(AttributeValue(*view.element, "rel"), "stylesheet"))
-                return Use::StyleSheet;
+            if (view.space == GUMBO_NAMESPACE_SVG) return Use::Picture;  // <image>, <use>, <feImage>, patterns...
+            if (view.name == "link")
+                return HasWord(AttributeValue(*view.element, "rel"), "stylesheet") ? Use::StyleSheet : Use::Picture;
             return Use::Other;
         }
         if (key == "src")
-            return IsOneOf(view.name, {"img", "input", "source", "video", "audio", "track"}) ? Use::Picture : Use::Other;
+            return IsOneOf(view.name, {"img", "input", "source", "video", "audio", "track", "image"}) ? Use::Picture
+                                                                                                   : Use::Other;
         if (IsOneOf(key, {"srcset", "lowsrc", "dynsrc", "background", "poster"})) return Use::Picture;
-        if (key == "ping") return Use::Link;  // clicking the link calls these addresses too
+        if (IsOneOf(key, {"ping", "action", "formaction"})) return Use::Link;  // where a click or a form goes
         return Use::Other;
     }
 
-    void JudgeAddress(std::string_view value, Use use, const std::string& what, Position at) {
+    void JudgeAddress(std::string_view value, Use use, const std::string& what, Position at, int nesting = 0) {
         const std::string compact = CompactAddress(value);
         const std::string scheme = SchemeOf(compact);
         if (IsOneOf(scheme, {"javascript", "vbscript", "livescript"})) {
@@ -435,17 +598,28 @@ private:
                 "The address " + Shown(compact) + " can carry a page with script" + std::string(kRefused));
             return;
         }
+        if (use == Use::Other) return;
+        if (compact.empty() || compact.front() == '#') return;  // a place within the description
+        if (scheme.empty() && !NamesHost(compact)) {
+            Add(at, Severity::Warning,
+                "The " + std::string(use == Use::Link ? "link" : what) + " " + Shown(TrimHtmlBlanks(value)) + " " +
+                    std::string(kResolvesInFrame));
+            return;
+        }
+        if (!IsValidHostAddress(value)) {
+            Add(at, Severity::Warning,
+                "The address " + Shown(TrimHtmlBlanks(value)) + " is not a valid address: it " + std::string(kResolvesInFrame));
+            return;
+        }
         if (use == Use::Link) JudgeLink(compact, scheme, at);
-        if (use == Use::Picture || use == Use::StyleSheet) JudgeLoaded(compact, scheme, what, at);
+        else JudgeLoaded(compact, scheme, use, what, at, nesting);
     }
 
     void JudgeLink(const std::string& compact, const std::string& scheme, Position at) {
-        if (compact.empty() || compact.front() == '#') return;  // a place within the description
         if (scheme == "mailto") {
             Add(at, Severity::Error, "The mailto: link is refused; buyers write to you through the marketplace's messages");
             return;
         }
-        if (scheme.empty() && !NamesHost(compact)) return;  // relative to the marketplace's own page
         if (scheme == "http") {
             Add(at, Severity::Error, "The link " + Shown(compact) + " goes over http; the marketplace takes only https links");
         } else if (!scheme.empty() && scheme != "https") {
@@ -454,26 +628,65 @@ private:
             return;
         }
         const std::string host = HostOf(compact);
-        if (!IsMarketplaceHost(host))
-            Add(at, Severity::Error,
-                "The link to " + Shown(host.empty() ? compact : host) +
-                    " leaves the marketplace; links may go only to its own pages");
+        if (IsMarketplaceHost(host)) return;
+        if (const auto allowed = AllowedLinkTo(host, PathOf(compact))) {
+            if (scheme != "http") Add(at, Severity::Note, AllowedLinkCondition(*allowed));
+            return;
+        }
+        Add(at, Severity::Error,
+            "The link to " + Shown(host.empty() ? compact : host) +
+                " leaves the marketplace; links may go only to its own pages");
     }
 
-    void JudgeLoaded(const std::string& compact, const std::string& scheme, const std::string& what, Position at) {
-        if (scheme.empty() || scheme == "https" || scheme == "data" || scheme == "blob") return;
+    static std::string AllowedLinkCondition(const AllowedLink& allowed) {
+        const std::string site(allowed.site);
+        switch (allowed.purpose) {
+            case LinkPurpose::ProductVideo:
+                return "The link to " + site + " is allowed only for a video of this item";
+            case LinkPurpose::FreightCarrier:
+                return "The link to " + site +
+                       " is allowed only for shipping or tracking with this carrier, one the marketplace approves";
+            case LinkPurpose::LegalInformation:
+                return "The link to " + site + " is allowed only as information the law requires you to show (" +
+                       std::string(allowed.what) + ")";
+        }
+        return {};
+    }
+
+    void JudgeLoaded(const std::string& compact, const std::string& scheme, Use use, const std::string& what,
+                     Position at, int nesting) {
+        if (scheme == "data") {
+            if (use == Use::StyleSheet) CheckDataStyleSheet(compact, at, nesting);
+            return;
+        }
+        if (scheme.empty() || scheme == "https" || scheme == "blob") return;
         Add(at, Severity::Warning,
             "The " + what + " " + Shown(compact) + " is not loaded over https; the marketplace's https pages block it");
     }
 
+    // A style sheet carried in its own address: read as any other, its
+    // findings placed where the address stands.
+    void CheckDataStyleSheet(const std::string& compact, Position at, int nesting) {
+        const auto content = DecodeDataAddress(compact);
+        if (!content) return;
+        if (nesting >= kMostNestedStyleSheets) {
+            Add(at, Severity::Error, "Style sheets nest too deeply in data: addresses to be checked; remove them");
+            return;
+        }
+        const std::string text = html::DecodeAsBrowser(content->bytes).text;
+        CheckStyleText(text, StyleSource::StyleSheet, [at](std::size_t) { return at; }, nesting + 1);
+    }
+
     // `where` turns a byte offset in `css` into a place in the description.
     template <typename Where>
-    void CheckStyleText(std::string_view css, Where where) {
-        for (const StyleItem& item : ScanStyleText(css)) {
+    void CheckStyleText(std::string_view css, StyleSource source, Where where, int nesting = 0) {
+        for (const StyleItem& item : ScanStyleText(css, source)) {
             const Position at = where(item.offset);
             switch (item.kind) {
-                case StyleItem::Kind::Picture: JudgeAddress(item.address, Use::Picture, "picture", at); break;
-                case StyleItem::Kind::StyleSheet: JudgeAddress(item.address, Use::StyleSheet, "style sheet", at); break;
+                case StyleItem::Kind::Picture: JudgeAddress(item.text, Use::Picture, "picture", at, nesting); break;
+                case StyleItem::Kind::StyleSheet:
+                    JudgeAddress(item.text, Use::StyleSheet, "style sheet", at, nesting);
+                    break;
                 case StyleItem::Kind::Fixed:
                     Add(at, Severity::Note, "position:fixed floats against the description's frame, not the buyer's window");
                     break;
@@ -486,22 +699,35 @@ private:
                 case StyleItem::Kind::Binding:
                     Add(at, Severity::Error, "A CSS behavior or binding attaches script" + std::string(kRefused));
                     break;
+                case StyleItem::Kind::UnknownProperty:
+                    Add(at, Severity::Error,
+                        "The CSS property " + Shown(item.text) +
+                            " is not among the properties a description may use; remove it");
+                    break;
+                case StyleItem::Kind::UnknownAtRule:
+                    Add(at, Severity::Error,
+                        "The CSS rule @" + Shown(item.text) + " is not among the rules a description may use; remove it");
+                    break;
             }
         }
     }
 
+    // The style text is the element's text children joined, however the
+    // parser split them (around comments in SVG, for one).
     void CheckStyleElement(const ElementView& view) {
         const GumboVector& children = view.element->children;
+        std::string text;
+        std::vector<PiecePositions::Piece> pieces;
         for (unsigned i = 0; i < children.length; ++i) {
             const auto* child = static_cast<const GumboNode*>(children.data[i]);
             if (child->type != GUMBO_NODE_TEXT && child->type != GUMBO_NODE_CDATA && child->type != GUMBO_NODE_WHITESPACE)
                 continue;
-            const std::string_view text = child->v.text.text;
-            const Position start = PositionOf(child->v.text.start_pos);
-            CheckStyleText(text, [&](std::size_t offset) {
-                return start.Known() ? Advance(start, text.substr(0, offset)) : Here();
-            });
+            const std::string_view piece = child->v.text.text;
+            pieces.push_back({text.size(), PositionOf(child->v.text.start_pos), piece});
+            text += piece;
         }
+        PiecePositions positions(std::move(pieces), Here());
+        CheckStyleText(text, StyleSource::StyleSheet, [&](std::size_t offset) { return positions.At(offset); });
     }
 
     Position Here() {
@@ -525,6 +751,7 @@ private:
         findings_.push_back({at.line, at.column, severity, std::move(message)});
     }
 
+    bool byteOrderMark_;
     std::vector<Finding> findings_;
     std::unordered_set<std::string> reported_;
     std::vector<std::string> elementMessages_;
@@ -537,23 +764,50 @@ private:
 // whose next markup completes it. '"'>' ends a tag from any place in it
 // (an unquoted, double- or single-quoted value, between attributes) and is
 // plain text anywhere else, where it raises no finding.
-std::string ClosedAtTheEnd(std::string_view html) {
-    return std::string(html) + "\"'>";
+std::string ClosedAtTheEnd(std::string text) {
+    return text + "\"'>";
+}
+
+// The message for a text cut before parsing.
+std::string_view StopMessage(ParsePlan::Stop reason) {
+    switch (reason) {
+        case ParsePlan::Stop::TooDeep:
+            return "From here on the markup nests too deeply to be checked; close the elements it opens";
+        case ParsePlan::Stop::TooManyElements:
+            return "From here on the markup holds too many elements to be checked; the rest is not checked";
+        case ParsePlan::Stop::TooMuchWork:
+        case ParsePlan::Stop::None: break;
+    }
+    return "From here on the markup is too tangled to be checked (elements left open); the rest is not checked";
 }
 
 }  // namespace
 
-std::vector<Finding> CheckDescription(std::string_view html) {
-    constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-    if (html.starts_with(kByteOrderMark)) html.remove_prefix(kByteOrderMark.size());
+std::vector<Finding> CheckDescription(std::string_view bytes) {
+    const html::DecodedText decoded = html::DecodeAsBrowser(bytes);
+    const std::string_view html = decoded.text;
+    ParsePlan plan = PlanParse(html);
+    const bool whole = plan.stop == html.size();
+    const ParsedHtml parsed(whole ? ClosedAtTheEnd(std::move(plan.text)) : std::move(plan.text));
+    std::vector<Finding> findings = Checker(decoded.mark != html::ByteOrderMark::None).Run(*parsed.Document());
 
-    const std::size_t affordable = AffordableLength(html);
-    const ParsedHtml parsed(affordable == html.size() ? ClosedAtTheEnd(html) : std::string(html.substr(0, affordable)));
-    std::vector<Finding> findings = Checker().Run(*parsed.Document());
-    if (affordable < html.size()) {
-        const Position at = Advance({1, 1}, html.substr(0, affordable));
-        findings.push_back({at.line, at.column, Severity::Error,
-                            "From here on the markup nests too deeply to be checked; close the elements it opens"});
+    // The places of the cuts, found in one pass over the text before them.
+    Position at{1, 1};
+    std::size_t walked = 0;
+    auto positionOf = [&](std::size_t offset) {
+        at = Advance(at, html.substr(walked, offset - walked));
+        walked = offset;
+        return at;
+    };
+    for (const std::size_t offset : plan.blankedAttributes) {
+        if (offset >= plan.stop) break;
+        const Position place = positionOf(offset);
+        findings.push_back({place.line, place.column, Severity::Error,
+                            "The tag has too many attributes; these and all after them are not checked; remove them"});
+    }
+    if (!whole) {
+        const Position place = positionOf(plan.stop);
+        findings.push_back({place.line, place.column, Severity::Error, std::string(StopMessage(plan.reason))});
     }
     std::stable_sort(findings.begin(), findings.end(), [](const Finding& a, const Finding& b) {
         return a.line != b.line ? a.line < b.line : a.column < b.column;

@@ -12,8 +12,8 @@ namespace market {
 
 enum class Severity {
     Error,    // the marketplace refuses the listing
-    Warning,  // the marketplace hides or blocks it (an http picture on its https pages)
-    Note,     // shown, but not as written (obsolete markup, fixed or sticky position)
+    Warning,  // the marketplace hides or blocks it (an http picture on its https pages), or it shows nothing
+    Note,     // shown, but not as written (obsolete markup, fixed or sticky position), or allowed on a condition
 };
 
 struct Finding {
@@ -26,8 +26,10 @@ struct Finding {
 // "error", "warning" or "note".
 const char* SeverityName(Severity severity);
 
-// The findings for `html` (UTF-8; invalid bytes are tolerated), in the order
-// of their place in the text.
-std::vector<Finding> CheckDescription(std::string_view html);
+// The findings for the description `bytes`, in the order of their place in
+// the text. The bytes are read as a browser reads them: a byte order mark
+// (UTF-8, UTF-16) decides their encoding, otherwise they are UTF-8 with each
+// invalid sequence shown as U+FFFD; places count the characters so read.
+std::vector<Finding> CheckDescription(std::string_view bytes);
 
 }  // namespace market

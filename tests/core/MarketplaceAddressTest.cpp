@@ -1,5 +1,4 @@
 #include "marketplace/Addresses.h"
-#include "marketplace/ParseCost.h"
 
 #include <gtest/gtest.h>
 
@@ -63,39 +62,6 @@ TEST(MarketplaceAddressTest, PictureDataIsTheImageMediaTypesOnly) {
     EXPECT_FALSE(IsPictureData("data:text/html,<script>x</script>"));
     EXPECT_FALSE(IsPictureData("data:,image/"));
     EXPECT_FALSE(IsPictureData("https://x/image/"));
-}
-
-std::string Repeated(const std::string& piece, int times) {
-    std::string text;
-    for (int i = 0; i < times; ++i) text += piece;
-    return text;
-}
-
-TEST(ParseCostTest, OrdinaryMarkupIsAffordableWhole) {
-    for (const std::string& html :
-         {std::string(), std::string("plain text without tags"),
-          Repeated("<div><p>x<p>y<li>z<br><img src=a.jpg><font size=2>t</font></div>\n", 50000),
-          Repeated("<tr><td>x<td>y", 100000), "<!--" + Repeated("<div>", 100000) + "-->",
-          Repeated("</div>", 100000)}) {
-        EXPECT_EQ(AffordableLength(html), html.size()) << html.substr(0, 60);
-    }
-}
-
-TEST(ParseCostTest, ThousandsOfUnclosedElementsAreCutBeforeTheTagThatPassesTheLimit) {
-    const std::string html = "<p>start</p>" + Repeated("<span>", 100000);
-    const std::size_t affordable = AffordableLength(html);
-    EXPECT_LT(affordable, html.size());
-    EXPECT_GT(affordable, 12u);
-    EXPECT_EQ(html.compare(affordable, 6, "<span>"), 0);
-    // A comment that the parser may end early does not hide what follows it.
-    const std::string early = "<!-->" + Repeated("<b x>", 100000) + "-->";
-    EXPECT_LT(AffordableLength(early), early.size());
-}
-
-TEST(ParseCostTest, TheLimitIsTheEstimatedWork) {
-    // n nested elements cost 1 + 2 + ... + n.
-    EXPECT_EQ(AffordableLength(Repeated("<div>", 10), 55), 50u);
-    EXPECT_EQ(AffordableLength(Repeated("<div>", 10), 54), 45u);
 }
 
 }  // namespace

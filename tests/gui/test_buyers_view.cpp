@@ -428,6 +428,9 @@ TEST_F(BuyersViewTest, FollowsEveryRebuildWhileOpenAndAnyStyleCanBeViewed)
 
 TEST_F(BuyersViewTest, ThePhoneFrameIs360PixelsWideAndTheMarketplaceGalleryFitsIt)
 {
+    // A picture on the marketplace's picture host: the first run's placeholder
+    // is no address, and the check says the picture would show nothing.
+    TfrmGalmer::SetText(main_->edtPicURL, "https://i.ebayimg.com/images/g/lamp/s-l500.jpg");
     main_->MarketplaceGallery1Click();
     TfrmBuyersView* view = OpenBuyersView();
     ASSERT_TRUE(view);
@@ -436,7 +439,7 @@ TEST_F(BuyersViewTest, ThePhoneFrameIs360PixelsWideAndTheMarketplaceGalleryFitsI
     EXPECT_GT(wideWidth, 360);
     EXPECT_GE(wideWidth, view->broBuyers->GetClientSize().x - 40);  // as wide as the window, less the margins
     EXPECT_EQ(Evaluate(view, "document.querySelector('.findings .clean') !== null"), "true")
-        << "the marketplace gallery has findings";
+        << "the marketplace gallery has findings: " << Evaluate(view, "document.querySelector('.findings').innerText");
 }
 
 TEST_F(BuyersViewTest, BeforeAnythingIsBuiltTheViewSaysSo)

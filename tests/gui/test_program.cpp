@@ -166,7 +166,7 @@ TEST_F(ProgramTest, UpdateFromTheKeyboardThenExitSavesTheFields)
     EXPECT_NE(saved.find("cbAddMaxWindow=0\n"), std::string::npos) << saved;
 }
 
-TEST_F(ProgramTest, TheMarketplaceGalleryFromItsShortcutReachesTheClipboardAndPassesTheCheck)
+TEST_F(ProgramTest, TheMarketplaceGalleryFromItsShortcutReachesTheClipboardAndTheCheckFindsNothing)
 {
     dir_.Write("startup.htm", ReadFile(QUILLET_STARTUP_PAGE));
     dir_.Write("ses2.ini", server_.HostsSection() +
@@ -189,11 +189,12 @@ TEST_F(ProgramTest, TheMarketplaceGalleryFromItsShortcutReachesTheClipboardAndPa
     EXPECT_EQ(clip.find("<SCRIPT"), std::string::npos);  // Window Max is set, yet no snippet
     EXPECT_EQ(clip.find(server_.Host()), std::string::npos);
 
-    // The marketplace's rules find nothing in it.
+    // The marketplace's rules find nothing in it: the picture field's
+    // first-run placeholder is no address, so the gallery leaves it out.
     dir_.Write("clip.htm", clip);
     const std::string check =
         Shell(std::string(QUILLET_PROGRAM) + " --check '" + (dir_.Path() / "clip.htm").string() + "'; echo \"exit $?\"");
-    EXPECT_NE(check.find("exit 0"), std::string::npos) << check;
+    EXPECT_NE(check.find("0 errors, 0 warnings, 0 notes in 1 file\nexit 0"), std::string::npos) << check;
     EXPECT_EQ(check.find("error:"), std::string::npos) << check;
     EXPECT_EQ(check.find("warning:"), std::string::npos) << check;
     EXPECT_EQ(check.find("note:"), std::string::npos) << check;
