@@ -1,11 +1,15 @@
 #pragma once
 // The capture window: loads the featured item's page and cuts title, subtitle
 // and picture address out of it into the main window's fields, or shows the
-// seller's list of active auctions.
+// seller's list of active auctions. One status line above the pane carries
+// every message of the window.
 #include <wx/dialog.h>
+#include <wx/timer.h>
 
+#include <chrono>
 #include <string>
 
+class wxStaticText;
 class wxTextCtrl;
 class TCppWebBrowser;
 class CaptureHost;
@@ -19,22 +23,31 @@ public:
     int RunModal();
     // The list: shown without blocking; only raised when already on screen.
     void ShowModeless();
-    // Hiding the window, however it happens, ends a capture.
+    // Hiding the window, however it happens, ends a capture and stops the page.
     bool Show(bool show = true) override;
 
     void FormShow();
     void broCullDownloadComplete();
     void CullPage();
 
+    // The message on the status line.
+    std::string StatusText() const;
+
     TCppWebBrowser* broCull = nullptr;
     wxTextCtrl* mWork = nullptr;
+    wxStaticText* lblStatus = nullptr;
     std::string cullFile;
     bool skipCull = false;
-
-    // The caption while the marketplace's browser check is on screen.
-    static const char* const kBrowserCheckCaption;
+    // How long a capture waits for its item page before it gives up.
+    std::chrono::milliseconds captureTimeLimit = std::chrono::seconds(30);
 
 private:
+    void StartLoading(const std::string& address);
+    void LoadItemPage();
+    void ItemPageFailed(const std::string& reason);
+    void TimeLimitReached();
+    void SetStatus(const std::string& text);
+    bool PaneShowsAPage() const;
     std::string PaneAddress() const;
 
     CaptureHost& host_;
@@ -43,4 +56,10 @@ private:
     // loads of the hidden pane, such as a page that refreshes itself, must
     // not overwrite what the seller typed since.
     bool captureUnderWay_ = false;
+    // Each capture waits for its own navigation: the end of a load that was
+    // superseded or given up (which the engine may report late) is not its page.
+    std::string itemAddress_;
+    unsigned blankRequest_ = 0;  // the blank page shown while the item page comes
+    unsigned itemRequest_ = 0;   // the item page's navigation; 0 once nothing more is awaited
+    wxTimer timeLimit_;
 };

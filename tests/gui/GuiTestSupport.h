@@ -64,6 +64,10 @@ public:
     ~LoopbackServer();
     void Page(const std::string& pathAndQuery, std::string body, std::string contentType = "text/html; charset=utf-8",
               int status = 200);
+    // A redirect (302) to `location`.
+    void Redirect(const std::string& pathAndQuery, std::string location);
+    // A page that is answered only after `delay`.
+    void SlowPage(const std::string& pathAndQuery, std::string body, std::chrono::milliseconds delay);
     int Port() const { return port_; }
     std::string Host() const;  // "127.0.0.1:<port>"
     std::string Url(const std::string& pathAndQuery) const;
@@ -76,6 +80,8 @@ private:
     struct Route {
         std::string body, contentType;
         int status;
+        std::string location;
+        std::chrono::milliseconds delay{0};
     };
     std::unique_ptr<httplib::Server> server_;
     std::thread thread_;
