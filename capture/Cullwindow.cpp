@@ -45,6 +45,39 @@ int TfrmCullWin::RunModal()
     return ShowModal();
 }
 
+std::vector<cull::ItemOutcome> TfrmCullWin::CaptureItems(const std::vector<std::string>& numbers)
+{
+    if (IsShown()) throw QuilletError("Cannot make a visible window modal");
+    std::vector<cull::ItemOutcome> outcomes;
+    for (const std::string& number : numbers) outcomes.push_back({number, cull::ItemOutcomeKind::NotReached, {}, {}});
+    if (outcomes.empty()) return outcomes;
+    run_ = std::move(outcomes);
+    runItem_ = 0;
+    skipCull = false;
+    captureUnderWay_ = true;
+    SetTitle(wxEmptyString);
+    StartRunItem();
+    ShowModal();
+    outcomes = std::move(*run_);
+    run_.reset();
+    return outcomes;
+}
+
+void TfrmCullWin::StartRunItem()
+{
+    const std::string& number = (*run_)[runItem_].number;
+    StartLoading(ItemViewAddress(host_.HostsInUse().item, number));
+    SetStatus(cull::ProgressStatus(runItem_, run_->size(), number));
+}
+
+// Records the item whose turn it was and goes on to the next, or ends the run.
+void TfrmCullWin::EndRunItem(cull::ItemOutcome outcome)
+{
+    (*run_)[runItem_] = std::move(outcome);
+    if (++runItem_ < run_->size()) StartRunItem();
+    else Close();
+}
+
 void TfrmCullWin::ShowModeless()
 {
     if (IsShown()) {
@@ -134,28 +167,45 @@ void TfrmCullWin::CullPage()
         SetStatus(cull::kBrowserCheckStatus);
         return;
     }
-    const cull::CapturedItem item =
-        cull::CullItemPage(page, rules, cull::FallbackPictureAddress(host_.HostsInUse().images));
+    ItemPageRead(page, rules);
+}
+
+void TfrmCullWin::ItemPageRead(const std::string& page, cull::PageRules rules)
+{
+    itemRequest_ = 0;
+    timeLimit_.Stop();
+    const std::string fallback = cull::FallbackPictureAddress(host_.HostsInUse().images);
+    if (run_) {
+        const std::string number = (*run_)[runItem_].number;
+        EndRunItem(cull::OutcomeOfItemPage(number, page, rules, fallback));
+        return;
+    }
+    const cull::CapturedItem item = cull::CullItemPage(page, rules, fallback);
     host_.WriteCapturedFields(item.title, item.subtitle, item.picture);
     Close();
 }
 
-// No page came: no field is written, and the window stays up with the
-// engine's page and the reason until the seller closes it.
+// No page came: no field is written. A single capture stays up with the
+// engine's page and the reason until the seller closes it; a run records the
+// reason and goes on with the next item.
 void TfrmCullWin::ItemPageFailed(const std::string& reason)
 {
     itemRequest_ = 0;
+    blankRequest_ = 0;
     timeLimit_.Stop();
+    if (run_) {
+        const std::string number = (*run_)[runItem_].number;
+        EndRunItem(cull::ItemNotLoaded(number, reason));
+        return;
+    }
     SetStatus(cull::LoadFailedStatus(reason));
 }
 
 void TfrmCullWin::TimeLimitReached()
 {
     if (!captureUnderWay_ || (itemRequest_ == 0 && blankRequest_ == 0)) return;
-    itemRequest_ = 0;
-    blankRequest_ = 0;
     broCull->StopPage();
-    SetStatus(cull::LoadFailedStatus(cull::TimeLimitReason(captureTimeLimit)));
+    ItemPageFailed(cull::TimeLimitReason(captureTimeLimit));
 }
 
 void TfrmCullWin::SetStatus(const std::string& text)

@@ -3,11 +3,15 @@
 // and picture address out of it into the main window's fields, or shows the
 // seller's list of active auctions. One status line above the pane carries
 // every message of the window.
+#include "capture/ItemRun.h"
+
 #include <wx/dialog.h>
 #include <wx/timer.h>
 
 #include <chrono>
+#include <optional>
 #include <string>
+#include <vector>
 
 class wxStaticText;
 class wxTextCtrl;
@@ -21,6 +25,11 @@ public:
     // The capture: shown modally; returns when the window closes.
     // Throws "Cannot make a visible window modal" while the list is on screen.
     int RunModal();
+    // A capture run: shown modally once, it captures each item's page in
+    // turn by the same rules, writing no field of the main window. Escape or
+    // closing the window ends the run; items not reached are NotReached.
+    // Throws "Cannot make a visible window modal" while the list is on screen.
+    std::vector<cull::ItemOutcome> CaptureItems(const std::vector<std::string>& numbers);
     // The list: shown without blocking; only raised when already on screen.
     void ShowModeless();
     // Hiding the window, however it happens, ends a capture and stops the page.
@@ -45,6 +54,9 @@ private:
     void StartLoading(const std::string& address);
     void LoadItemPage();
     void ItemPageFailed(const std::string& reason);
+    void ItemPageRead(const std::string& page, cull::PageRules rules);
+    void StartRunItem();
+    void EndRunItem(cull::ItemOutcome outcome);
     void TimeLimitReached();
     void SetStatus(const std::string& text);
     bool PaneShowsAPage() const;
@@ -62,4 +74,7 @@ private:
     unsigned blankRequest_ = 0;  // the blank page shown while the item page comes
     unsigned itemRequest_ = 0;   // the item page's navigation; 0 once nothing more is awaited
     wxTimer timeLimit_;
+    // The outcomes of a capture run while one is under way, and the item whose turn it is.
+    std::optional<std::vector<cull::ItemOutcome>> run_;
+    std::size_t runItem_ = 0;
 };

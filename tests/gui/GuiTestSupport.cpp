@@ -103,7 +103,7 @@ LoopbackServer::LoopbackServer() : server_(std::make_unique<httplib::Server>())
         const std::string full = query.empty() ? request.path : request.path + "?" + query;
         Route reply;
         {
-            std::lock_guard lock(mutex_);
+            std::unique_lock lock(mutex_);
             ++hits_[full];
             auto route = routes_.find(full);
             if (route == routes_.end()) route = routes_.find(request.path);
@@ -112,7 +112,11 @@ LoopbackServer::LoopbackServer() : server_(std::make_unique<httplib::Server>())
                 response.set_content("<html><body><h1>Not Found</h1></body></html>", "text/html");
                 return;
             }
-            reply = route->second;
+            if (route->second.held) {
+                const std::string key = route->first;
+                released_.wait(lock, [&] { return stopping_ || !routes_[key].held; });
+            }
+            reply = routes_[route->first];
         }
         if (reply.delay.count() > 0) std::this_thread::sleep_for(reply.delay);
         response.status = reply.status;
@@ -131,6 +135,11 @@ LoopbackServer::LoopbackServer() : server_(std::make_unique<httplib::Server>())
 
 LoopbackServer::~LoopbackServer()
 {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    released_.notify_all();
     server_->stop();
     thread_.join();
 }
@@ -138,19 +147,34 @@ LoopbackServer::~LoopbackServer()
 void LoopbackServer::Page(const std::string& pathAndQuery, std::string body, std::string contentType, int status)
 {
     std::lock_guard lock(mutex_);
-    routes_[pathAndQuery] = Route{std::move(body), std::move(contentType), status, "", {}};
+    routes_[pathAndQuery] = Route{std::move(body), std::move(contentType), status, "", {}, false};
 }
 
 void LoopbackServer::Redirect(const std::string& pathAndQuery, std::string location)
 {
     std::lock_guard lock(mutex_);
-    routes_[pathAndQuery] = Route{"", "text/html", 302, std::move(location), {}};
+    routes_[pathAndQuery] = Route{"", "text/html", 302, std::move(location), {}, false};
 }
 
 void LoopbackServer::SlowPage(const std::string& pathAndQuery, std::string body, std::chrono::milliseconds delay)
 {
     std::lock_guard lock(mutex_);
-    routes_[pathAndQuery] = Route{std::move(body), "text/html; charset=utf-8", 200, "", delay};
+    routes_[pathAndQuery] = Route{std::move(body), "text/html; charset=utf-8", 200, "", delay, false};
+}
+
+void LoopbackServer::HeldPage(const std::string& pathAndQuery, std::string body)
+{
+    std::lock_guard lock(mutex_);
+    routes_[pathAndQuery] = Route{std::move(body), "text/html; charset=utf-8", 200, "", {}, true};
+}
+
+void LoopbackServer::Release(const std::string& pathAndQuery)
+{
+    {
+        std::lock_guard lock(mutex_);
+        routes_[pathAndQuery].held = false;
+    }
+    released_.notify_all();
 }
 
 std::string LoopbackServer::Host() const

@@ -16,6 +16,7 @@
 #include <wx/textctrl.h>
 #include <wx/timer.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -628,6 +629,82 @@ TEST_F(CaptureTest, ABusyPageStopsRunningOnceCaptured)
         atRest = WebProcessTicks() - before < perSecond / 5;
     }
     EXPECT_TRUE(atRest) << "the captured page still runs";
+}
+
+// ---------------------------------------------------------------------------
+// A capture run over several items: each item in turn, in one modal showing,
+// without writing the main window's fields.
+
+TEST_F(CaptureTest, ACaptureRunTakesEachItemInTurnAndCanBeCancelled)
+{
+    MisbehavingServer silent(MisbehavingServer::Silent);
+    const std::string refused = "http://127.0.0.1:" + std::to_string(RefusingPort()) + "/item";
+    const std::string picture = server_.Url("/pics/today.jpg");
+    // Each page is held back until the window has said which item it loads.
+    server_.HeldPage(ItemPath("301"), TodaysPageWith("Lamp of today", "", picture));
+    server_.HeldPage(ItemPath("302"), ItemPage("img.example"));
+    server_.HeldPage(ItemPath("303"), "<html><head><title>Sold</title></head><body>This item is gone</body></html>");
+    server_.Redirect(ItemPath("304"), refused);
+    server_.HeldPage(ItemPath("305"), TodaysPageWith("Last lamp", "", picture));
+    server_.Redirect(ItemPath("306"), silent.Url("/never"));
+    TypeFields(kKept[0], kKept[1], kKept[2]);
+
+    std::vector<std::string> statuses;
+    WhileRunning observer(cull_, [&] {
+        if (!cull_->IsShown() || (!statuses.empty() && statuses.back() == Status())) return false;
+        statuses.push_back(Status());
+        const std::size_t colon = Status().rfind(": ");
+        if (Status().starts_with("Item ") && colon != std::string::npos)
+            server_.Release(ItemPath(Status().substr(colon + 2)));
+        return false;
+    }, std::chrono::seconds(90));
+    const std::vector<cull::ItemOutcome> outcomes = cull_->CaptureItems({"301", "302", "303", "304", "305"});
+
+    EXPECT_FALSE(observer.TimedOut());
+    EXPECT_FALSE(cull_->IsShown());
+    ASSERT_EQ(outcomes.size(), 5u);
+    using Kind = cull::ItemOutcomeKind;
+    const Kind kinds[] = {Kind::Captured, Kind::Captured, Kind::NothingFound, Kind::LoadFailed, Kind::Captured};
+    const char* const numbers[] = {"301", "302", "303", "304", "305"};
+    for (std::size_t i = 0; i < outcomes.size(); ++i) {
+        SCOPED_TRACE(numbers[i]);
+        EXPECT_EQ(outcomes[i].number, numbers[i]);
+        EXPECT_EQ(outcomes[i].kind, kinds[i]);
+        EXPECT_EQ(outcomes[i].reason.empty(), kinds[i] == Kind::Captured) << outcomes[i].reason;
+    }
+    EXPECT_EQ(outcomes[0].item.title, "Lamp of today");
+    EXPECT_EQ(outcomes[0].item.picture, picture);
+    EXPECT_EQ(outcomes[1].item.title, "BRASS LAMP &AMP; SHADE");
+    EXPECT_EQ(outcomes[1].item.picture, "http://img.example/pics/lamp.jpg");
+    EXPECT_NE(outcomes[3].reason.find("the item page could not be loaded: "), std::string::npos);
+    EXPECT_EQ(outcomes[4].item.title, "Last lamp");
+    EXPECT_EQ(Fields(), kKept) << "a run wrote the main window's fields";
+    // (The fourth item fails at once; its line may come and go between two looks.)
+    for (const char* progress : {"Item 1 of 5: 301", "Item 2 of 5: 302", "Item 3 of 5: 303", "Item 5 of 5: 305"})
+        EXPECT_NE(std::find(statuses.begin(), statuses.end(), progress), statuses.end()) << progress;
+
+    // The seller closes the window while the second item does not come: what
+    // was found is kept, the rest is not reached, and no field changes.
+    WhileRunning seller(cull_, [&] {
+        if (!cull_->IsShown() || Status() != "Item 2 of 4: 306" || silent.Connections() == 0) return false;
+        cull_->Close();
+        return true;
+    }, std::chrono::seconds(90));
+    const std::vector<cull::ItemOutcome> cancelled = cull_->CaptureItems({"301", "306", "302", "305"});
+    EXPECT_TRUE(seller.Done());
+    ASSERT_EQ(cancelled.size(), 4u);
+    EXPECT_EQ(cancelled[0].kind, Kind::Captured);
+    EXPECT_EQ(cancelled[0].item.title, "Lamp of today");
+    for (std::size_t i = 1; i < cancelled.size(); ++i) EXPECT_EQ(cancelled[i].kind, Kind::NotReached) << i;
+    EXPECT_EQ(server_.Requests(ItemPath("302")), 1) << "an item after the cancel was loaded";
+    EXPECT_EQ(Fields(), kKept);
+    EXPECT_FALSE(cull_->IsShown());
+
+    // The single capture works as before after a run.
+    server_.Page(kItemPath, ItemPage("img.example"));
+    main_->edtFtrdItmNmbr->ChangeValue("110022");
+    main_->Process1Click();
+    EXPECT_EQ(Field(main_->edtOverdTitle), "BRASS LAMP &AMP; SHADE");
 }
 
 }  // namespace
