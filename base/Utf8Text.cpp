@@ -221,20 +221,12 @@ std::string FromWindows1252(std::string_view text)
 
 std::string WithReplacementCharacters(std::string_view text)
 {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size();) {
-        char32_t c;
-        const std::size_t len = DecodeOne(text, i, c);
-        if (len == 0) {
-            out += "\xEF\xBF\xBD";
-            ++i;
-        } else {
-            out.append(text.substr(i, len));
-            i += len;
-        }
-    }
-    return out;
+    // Decoding gives each invalid byte a stray character of its own (valid
+    // UTF-8 cannot encode those), which becomes U+FFFD here.
+    std::u32string chars = Decode(text);
+    for (char32_t& c : chars)
+        if (IsStray(c)) c = 0xFFFD;
+    return Encode(chars);
 }
 
 }  // namespace utf8
