@@ -199,6 +199,11 @@ bool IsValid(std::string_view text)
 std::string FromLegacy(std::string_view text)
 {
     if (IsValid(text)) return std::string(text);
+    return FromWindows1252(text);
+}
+
+std::string FromWindows1252(std::string_view text)
+{
     // Windows-1252 positions 0x80..0x9F; the rest of the byte range is Latin-1.
     static const char32_t k1252[32] = {
         0x20AC, 0x81, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
@@ -206,11 +211,22 @@ std::string FromLegacy(std::string_view text)
         0x90, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
         0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x9D, 0x017E, 0x0178};
     std::string out;
+    out.reserve(text.size());
     for (unsigned char b : text) {
         const char32_t c = (b >= 0x80 && b < 0xA0) ? k1252[b - 0x80] : b;
         EncodeOne(c, out);
     }
     return out;
+}
+
+std::string WithReplacementCharacters(std::string_view text)
+{
+    // Decoding gives each invalid byte a stray character of its own (valid
+    // UTF-8 cannot encode those), which becomes U+FFFD here.
+    std::u32string chars = Decode(text);
+    for (char32_t& c : chars)
+        if (IsStray(c)) c = 0xFFFD;
+    return Encode(chars);
 }
 
 }  // namespace utf8

@@ -1,6 +1,7 @@
 #include "browser/CppWebBrowser.h"
 
 #include "browser/NewWindowRequest.h"
+#include "html/DocumentCharset.h"
 #include "info/WebLinks.h"
 
 #include <wx/app.h>
@@ -11,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <set>
 
 namespace {
@@ -22,33 +24,16 @@ std::set<const TCppWebBrowser*>& LivePanes()
     return panes;
 }
 
-// The text of a page's bytes in UTF-8, decoded by the character set the engine used.
-std::string DecodePage(const guchar* data, gsize length, const std::string& charset)
-{
-    std::string bytes(reinterpret_cast<const char*>(data), length);
-    if (charset.empty() || g_ascii_strcasecmp(charset.c_str(), "UTF-8") == 0) return bytes;
-    gsize written = 0;
-    GError* error = nullptr;
-    gchar* converted = g_convert_with_fallback(bytes.data(), static_cast<gssize>(bytes.size()), "UTF-8",
-                                               charset.c_str(), "?", nullptr, &written, &error);
-    if (!converted) {
-        g_clear_error(&error);
-        return bytes;
-    }
-    std::string text(converted, written);
-    g_free(converted);
-    return text;
-}
-
-// Collects the two asynchronous answers a snapshot needs: the page's bytes
-// and its character set. The pane gets what has come once both are in, or
-// once the wait is over (an engine whose web process is gone may never answer).
+// Waits for the page's bytes, which the engine hands over asynchronously. The
+// pane gets what has come once they are in, or once the wait is over (an
+// engine whose web process is gone or busy may never answer).
 struct Snapshot {
     TCppWebBrowser* pane;
     unsigned generation;
+    PaneLoad load;
+    std::string contentType;
     std::optional<std::string> bytes;
-    std::optional<std::string> charset;
-    int awaited = 2;     // answers still to come
+    bool answered = false;
     guint deadline = 0;  // the source that ends the wait
     bool delivered = false;
 };
@@ -158,7 +143,58 @@ struct TCppWebBrowser::Native {
         Trace(pane, event == WEBKIT_LOAD_STARTED ? "started" : event == WEBKIT_LOAD_FINISHED ? "finished" : "progress",
               webkit_web_view_get_uri(web));
         if (event == WEBKIT_LOAD_STARTED) pane->LoadStarted();
+        else if (event == WEBKIT_LOAD_COMMITTED) WatchMainResource(pane, web);
         else if (event == WEBKIT_LOAD_FINISHED) pane->LoadFinished();
+    }
+
+    // The page is taken once its main document is in, not once every part
+    // of it is: a picture or frame that never answers must not hold it up.
+    static void WatchMainResource(TCppWebBrowser* pane, WebKitWebView* web)
+    {
+        if (WebKitWebResource* resource = webkit_web_view_get_main_resource(web))
+            g_signal_connect(resource, "finished", G_CALLBACK(&Native::MainResourceFinished), pane);
+    }
+
+    static void MainResourceFinished(WebKitWebResource* resource, gpointer data)
+    {
+        auto* pane = static_cast<TCppWebBrowser*>(data);
+        if (!LivePanes().contains(pane) || !pane->view_) return;
+        if (resource != webkit_web_view_get_main_resource(Of(pane))) return;  // a load since superseded
+        Trace(pane, "main document in", webkit_web_resource_get_uri(resource));
+        pane->MainDocumentArrived();
+    }
+
+    static void ResponsivenessChanged(WebKitWebView* web, GParamSpec*, gpointer data)
+    {
+        auto* pane = static_cast<TCppWebBrowser*>(data);
+        if (webkit_web_view_get_is_web_process_responsive(web)) return;
+        Trace(pane, "web process not responding", nullptr);
+        pane->EndStuckPage();
+    }
+
+    static void EndWebProcess(TCppWebBrowser* pane) { webkit_web_view_terminate_web_process(Of(pane)); }
+
+    // Asks the page for the least a script can answer: a web process that
+    // does not answer is held by the page.
+    struct Ping {
+        TCppWebBrowser* pane;
+        unsigned number;
+    };
+
+    static void SendPing(TCppWebBrowser* pane, unsigned number)
+    {
+        webkit_web_view_evaluate_javascript(Of(pane), "0", -1, nullptr, nullptr, nullptr, &Native::PingAnswered,
+                                            new Ping{pane, number});
+    }
+
+    static void PingAnswered(GObject* source, GAsyncResult* result, gpointer data)
+    {
+        const std::unique_ptr<Ping> ping(static_cast<Ping*>(data));
+        GError* error = nullptr;
+        if (JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error))
+            g_object_unref(value);
+        g_clear_error(&error);
+        if (LivePanes().contains(ping->pane)) ping->pane->PageAnswered(ping->number);
     }
 
     static gboolean LoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* failingUri, GError* error, gpointer data)
@@ -170,7 +206,7 @@ struct TCppWebBrowser::Native {
                                                  WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE) ||
                                  g_error_matches(error, WEBKIT_PLUGIN_ERROR, WEBKIT_PLUGIN_ERROR_WILL_HANDLE_LOAD);
         Trace(static_cast<TCppWebBrowser*>(data), noErrorPage ? "cancelled" : "failed", error->message);
-        static_cast<TCppWebBrowser*>(data)->LoadFailed(!noErrorPage, failingUri ? failingUri : "");
+        static_cast<TCppWebBrowser*>(data)->LoadFailed(!noErrorPage, failingUri ? failingUri : "", error->message);
         return FALSE;
     }
 
@@ -190,19 +226,30 @@ struct TCppWebBrowser::Native {
         return uri ? uri : "";
     }
 
-    static void TakeDocument(TCppWebBrowser* pane, unsigned generation)
+    static void TakeDocument(TCppWebBrowser* pane, unsigned generation, PaneLoad load)
     {
         WebKitWebView* web = Of(pane);
-        auto* snap = new Snapshot{pane, generation, {}, {}};
+        auto* snap = new Snapshot{pane, generation, std::move(load), {}, {}};
+        const gchar* uri = webkit_web_view_get_uri(web);
+        snap->load.address = uri ? uri : "";
         snap->deadline = g_timeout_add(kSnapshotWaitMs, &Native::SnapshotOverdue, snap);
         WebKitWebResource* resource = webkit_web_view_get_main_resource(web);
-        if (resource) {
-            webkit_web_resource_get_data(resource, nullptr, &Native::BytesArrived, snap);
-        } else {
-            --snap->awaited;
+        if (!resource) {
+            snap->answered = true;
+            Settle(snap);
+            return;
         }
-        webkit_web_view_evaluate_javascript(web, "document.characterSet", -1, nullptr, nullptr, nullptr,
-                                            &Native::CharsetArrived, snap);
+        snap->contentType = ContentType(resource);
+        webkit_web_resource_get_data(resource, nullptr, &Native::BytesArrived, snap);
+    }
+
+    // The Content-Type the server sent with the document; empty for a local file.
+    static std::string ContentType(WebKitWebResource* resource)
+    {
+        WebKitURIResponse* response = webkit_web_resource_get_response(resource);
+        SoupMessageHeaders* headers = response ? webkit_uri_response_get_http_headers(response) : nullptr;
+        const char* type = headers ? soup_message_headers_get_one(headers, "Content-Type") : nullptr;
+        return type ? type : "";
     }
 
     static void BytesArrived(GObject* source, GAsyncResult* result, gpointer data)
@@ -218,25 +265,7 @@ struct TCppWebBrowser::Native {
             g_free(bytes);
         }
         g_clear_error(&error);
-        --snap->awaited;
-        Settle(snap);
-    }
-
-    static void CharsetArrived(GObject* source, GAsyncResult* result, gpointer data)
-    {
-        auto* snap = static_cast<Snapshot*>(data);
-        GError* error = nullptr;
-        JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
-        if (value) {
-            if (jsc_value_is_string(value)) {
-                gchar* text = jsc_value_to_string(value);
-                snap->charset = text;
-                g_free(text);
-            }
-            g_object_unref(value);
-        }
-        g_clear_error(&error);
-        --snap->awaited;
+        snap->answered = true;
         Settle(snap);
     }
 
@@ -253,12 +282,12 @@ struct TCppWebBrowser::Native {
     // leaves it behind, which is small and rare).
     static void Settle(Snapshot* snap)
     {
-        const bool waitOver = snap->awaited == 0 || snap->deadline == 0;
+        const bool waitOver = snap->answered || snap->deadline == 0;
         if (waitOver && !snap->delivered) {
             snap->delivered = true;
             Deliver(*snap);
         }
-        if (snap->awaited > 0) return;
+        if (!snap->answered) return;
         if (snap->deadline) g_source_remove(snap->deadline);
         delete snap;
     }
@@ -269,11 +298,8 @@ struct TCppWebBrowser::Native {
     {
         if (!LivePanes().contains(snap.pane)) return;
         std::string text;
-        if (snap.bytes) {
-            const auto* data = reinterpret_cast<const guchar*>(snap.bytes->data());
-            text = DecodePage(data, snap.bytes->size(), snap.charset.value_or(""));
-        }
-        snap.pane->DocumentTaken(snap.generation, std::move(text));
+        if (snap.bytes) text = html::DecodeDocument(*snap.bytes, snap.contentType);
+        snap.pane->DocumentTaken(snap.generation, std::move(text), snap.load);
     }
 };
 
@@ -284,6 +310,7 @@ TCppWebBrowser::TCppWebBrowser(wxWindow* parent, const wxString& name)
     SetSizer(new wxBoxSizer(wxVERTICAL));
     settleTimer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { BusyLoadOverdue(); });
     watchdog_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { WatchOwedLoad(); });
+    stopTimer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { WatchStop(); });
 }
 
 TCppWebBrowser::~TCppWebBrowser()
@@ -296,6 +323,7 @@ TCppWebBrowser::~TCppWebBrowser()
     g_signal_handler_disconnect(web, endedHandler_);
     g_signal_handler_disconnect(web, policyHandler_);
     g_signal_handler_disconnect(web, createHandler_);
+    g_signal_handler_disconnect(web, responsiveHandler_);
 }
 
 void TCppWebBrowser::AddChild(wxWindowBase* child)
@@ -317,13 +345,18 @@ void TCppWebBrowser::CreateView(const std::string& firstAddress)
     signalHandler_ = g_signal_connect(web, "load-changed", G_CALLBACK(&Native::LoadChanged), this);
     failedHandler_ = g_signal_connect(web, "load-failed", G_CALLBACK(&Native::LoadFailed), this);
     endedHandler_ = g_signal_connect(web, "web-process-terminated", G_CALLBACK(&Native::ProcessEnded), this);
+    responsiveHandler_ = g_signal_connect(web, "notify::is-web-process-responsive",
+                                          G_CALLBACK(&Native::ResponsivenessChanged), this);
     view_->Bind(wxEVT_WEBVIEW_LOADED, &TCppWebBrowser::OnLoaded, this);
     firstLoad_ = true;
+    issuedRequest_ = requests_;
     Requested(firstAddress);
 }
 
 void TCppWebBrowser::Load(const std::string& target)
 {
+    // Only the latest navigation is ever handed over (a pending one is replaced by a newer one).
+    issuedRequest_ = requests_;
     view_->LoadURL(wxString::FromUTF8(target));
     Requested(target);
 }
@@ -334,14 +367,16 @@ void TCppWebBrowser::Requested(const std::string& target)
     requestedUri_ = Native::RequestedUri(this);
 }
 
-void TCppWebBrowser::Navigate(const std::string& url)
+unsigned TCppWebBrowser::Navigate(const std::string& url)
 {
     const std::string target = url.empty() ? std::string("about:blank") : url;
     ++requests_;
+    Native::Trace(this, ("navigation " + std::to_string(requests_) + (EngineBusy() ? " waits:" : ":")).c_str(),
+                  target.c_str());
     Owe();
     if (!view_) {
         CreateView(target);
-        return;
+        return requests_;
     }
     if (EngineBusy()) {
         // The view's first load, or the engine's error page after a failed
@@ -349,9 +384,51 @@ void TCppWebBrowser::Navigate(const std::string& url)
         // page is in.
         pending_ = target;
         settleTimer_.StartOnce(kBusyWaitMs);
-        return;
+        return requests_;
     }
     Load(target);
+    return requests_;
+}
+
+void TCppWebBrowser::StopPage()
+{
+    if (!view_) return;
+    stopRequest_ = Navigate("about:blank");
+    // Until the blank page (or a later one) is in, a script asks again and
+    // again whether the web process still answers: one whose page holds it
+    // (a script that never ends, an unload handler that never returns) is ended.
+    stopping_ = true;
+    pingAnswered_ = true;
+    stopTimer_.Start(kStopWatchMs);
+}
+
+void TCppWebBrowser::WatchStop()
+{
+    if (!stopping_) {
+        stopTimer_.Stop();
+        return;
+    }
+    if (!pingAnswered_) {
+        EndStuckPage();
+        return;
+    }
+    pingAnswered_ = false;
+    Native::SendPing(this, ++stopPings_);
+}
+
+void TCppWebBrowser::PageAnswered(unsigned ping)
+{
+    if (ping == stopPings_) pingAnswered_ = true;
+}
+
+void TCppWebBrowser::EndStuckPage()
+{
+    if (!view_ || !stopping_) return;
+    stopping_ = false;
+    stopTimer_.Stop();
+    endingStuckPage_ = true;
+    Native::Trace(this, "ending the web process of a page that does not stop", nullptr);
+    Native::EndWebProcess(this);
 }
 
 bool TCppWebBrowser::EngineBusy() const
@@ -408,7 +485,8 @@ void TCppWebBrowser::EndWithoutDocument()
 {
     document_ = std::string();
     owed_ = false;
-    RaiseDownloadComplete();
+    RaiseDownloadComplete({issuedRequest_, Native::RequestedUri(this), true,
+                           loadError_.value_or("the engine ended the load without a page")});
 }
 
 void TCppWebBrowser::EngineProcessEnded()
@@ -420,7 +498,15 @@ void TCppWebBrowser::EngineProcessEnded()
     reading_ = false;
     StopWaitingOnEngine();
     lateErrorPageFor_.clear();
-    if (owed_) EndWithoutDocument();
+    const bool endedByPane = endingStuckPage_;
+    endingStuckPage_ = false;
+    if (endedByPane && owed_ && issuedRequest_ != stopRequest_ && !pending_) {
+        // A navigation asked for after the stop was held up by the stuck
+        // page, not refused: it goes again in a new web process.
+        pending_ = requested_;
+    } else if (owed_) {
+        EndWithoutDocument();
+    }
     LoadPending();
 }
 
@@ -433,11 +519,17 @@ void TCppWebBrowser::LoadStarted()
     const bool lateErrorPage = !lateErrorPageFor_.empty() && Native::RequestedUri(this) == lateErrorPageFor_;
     lateErrorPageFor_.clear();
     if (!lateErrorPage) Owe();
+    // The engine's error page belongs to the load that failed.
+    if (!errorPageLoading_ || lateErrorPage) {
+        loadRequest_ = issuedRequest_;
+        loadError_.reset();
+    }
 }
 
-void TCppWebBrowser::LoadFailed(bool errorPageFollows, const std::string& failingUri)
+void TCppWebBrowser::LoadFailed(bool errorPageFollows, const std::string& failingUri, const std::string& message)
 {
     failedLoad_ = errorPageFollows;
+    loadError_ = message;
     if (errorPageFollows) failedUri_ = failingUri;
     // A load asked for after the one that failed, but before the failure was
     // known, is superseded by the error page: ask for it again once that page
@@ -460,9 +552,24 @@ void TCppWebBrowser::LoadFinished()
         return;
     }
     errorPageLoading_ = false;
-    reading_ = true;
-    Native::TakeDocument(this, generation_);
+    if (takenGeneration_ != generation_) TakeDocument();
     LoadPending();
+}
+
+void TCppWebBrowser::MainDocumentArrived()
+{
+    if (failedLoad_ || takenGeneration_ == generation_) return;
+    firstLoad_ = false;  // committed: a navigation asked for now replaces the rest of it
+    TakeDocument();
+    LoadPending();
+}
+
+void TCppWebBrowser::TakeDocument()
+{
+    takenGeneration_ = generation_;
+    reading_ = true;
+    const bool failed = loadError_.has_value();
+    Native::TakeDocument(this, generation_, {loadRequest_, {}, failed, loadError_.value_or("")});
 }
 
 void TCppWebBrowser::BusyLoadOverdue()
@@ -479,21 +586,30 @@ void TCppWebBrowser::BusyLoadOverdue()
     LoadPending();
 }
 
-void TCppWebBrowser::DocumentTaken(unsigned generation, std::string text)
+void TCppWebBrowser::DocumentTaken(unsigned generation, std::string text, PaneLoad load)
 {
     if (generation != generation_) return;  // a newer load has started meanwhile
     reading_ = false;
     document_ = std::move(text);
     if (!owed_) return;  // its navigation was ended already (an error page that came late)
     owed_ = false;
-    RaiseDownloadComplete();
+    RaiseDownloadComplete(std::move(load));
 }
 
-void TCppWebBrowser::RaiseDownloadComplete()
+void TCppWebBrowser::RaiseDownloadComplete(PaneLoad load)
 {
+    Native::Trace(this, ("download-complete of navigation " + std::to_string(load.request) +
+                         (load.failed ? ", failed: " + load.error : std::string()))
+                            .c_str(),
+                  load.address.c_str());
+    if (stopping_ && load.request >= stopRequest_) {
+        stopping_ = false;  // the page has let go
+        stopTimer_.Stop();
+    }
     // Deliver through the event queue so the handler runs in the toolkit's own
     // dispatch (modal loops included), not inside the engine's callback.
-    CallAfter([this] {
+    CallAfter([this, load = std::move(load)] {
+        ended_ = load;
         if (OnDownloadComplete) RunGuarded(OnDownloadComplete);
     });
 }

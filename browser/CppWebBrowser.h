@@ -4,16 +4,23 @@
 // Besides showing pages it keeps the HTML text of the last top-level document
 // it finished loading, so that saving the document is a plain synchronous file
 // write with no nested event loop. The download-complete notification is
-// raised once per top-level navigation (finished, stopped or failed), after
-// that text has been taken; a navigation that the engine leaves unended (no
-// error page, its web process gone, a page that cannot be read) still gets
-// it, with an empty document. The engine's view is created by the first
-// navigation; until then the pane is blank.
+// raised once per top-level navigation (finished, stopped or failed), once
+// the main document has arrived (parts of the page such as pictures and
+// frames may still be loading), and after its text has been taken; a
+// navigation that the engine leaves unended (no error page, its web process
+// gone, a page that cannot be read) still gets it, with an empty document.
+// While the handler runs, EndedLoad() tells which navigation ended and how.
+// The engine's view is created by the first navigation; until then the pane
+// is blank.
 //
-// A document that declares no character set is read as UTF-8, the system's
-// code page. A link asking for a new window (a named target, or a script
+// The document's text is read from its bytes by the character set its
+// response, byte-order mark or <meta> declares, never by asking the page; a
+// document that declares no character set is read as UTF-8, the system's
+// code page (as Windows-1252 when its bytes are not UTF-8). A link asking for a new window (a named target, or a script
 // opening one from a click) never opens one: a web address goes to the
 // desktop's browser and the pane stays on its page.
+#include "browser/PaneLoad.h"
+
 #include <wx/panel.h>
 #include <wx/timer.h>
 #include <wx/webview.h>
@@ -31,8 +38,19 @@ public:
     std::function<void()> OnDownloadComplete;
     std::function<void(const wxString& url)> OnDocumentComplete;
 
-    // Starts loading `url` (already in the form the engine takes) and returns at once.
-    void Navigate(const std::string& url);
+    // Starts loading `url` (already in the form the engine takes) and returns
+    // at once. The answer names this navigation in EndedLoad().request.
+    unsigned Navigate(const std::string& url);
+
+    // Stops whatever the page is doing: loads a blank document and, when the
+    // page does not let go of its web process, ends that process.
+    void StopPage();
+
+    // StopPage's blank page has not come yet (the page may still show, or be stuck).
+    bool Stopping() const { return stopping_; }
+
+    // The load whose download-complete is being delivered (or was delivered last).
+    const PaneLoad& EndedLoad() const { return ended_; }
 
     // Writes the current document's HTML text as UTF-8 to `fileName`.
     // False, and the file untouched, when there is no document or the write fails.
@@ -61,12 +79,17 @@ private:
     void EngineProcessEnded();
     void EndWithoutDocument();
     void LoadStarted();
-    void LoadFailed(bool errorPageFollows, const std::string& failingUri);
+    void LoadFailed(bool errorPageFollows, const std::string& failingUri, const std::string& message);
+    void MainDocumentArrived();
     void Load(const std::string& target);
     void Requested(const std::string& target);
     void LoadFinished();
-    void DocumentTaken(unsigned generation, std::string text);
-    void RaiseDownloadComplete();
+    void TakeDocument();
+    void DocumentTaken(unsigned generation, std::string text, PaneLoad load);
+    void RaiseDownloadComplete(PaneLoad load);
+    void WatchStop();
+    void PageAnswered(unsigned ping);
+    void EndStuckPage();
     void OnLoaded(wxWebViewEvent& event);
 
     wxWebView* view_ = nullptr;
@@ -81,6 +104,18 @@ private:
     unsigned reaskedFor_ = 0;             // the request last asked for again
     wxTimer settleTimer_;                 // gives up waiting for a load that never ends
     unsigned generation_ = 0;             // counts top-level loads, to drop stale results
+    unsigned takenGeneration_ = 0;        // the load whose document was last taken
+    unsigned issuedRequest_ = 0;          // the navigation last handed to the engine
+    unsigned loadRequest_ = 0;            // the navigation the load under way belongs to
+    std::optional<std::string> loadError_;  // the engine's message when the load under way failed
+    PaneLoad ended_;
+    unsigned stopRequest_ = 0;            // StopPage's blank page
+    bool stopping_ = false;               // ... which has not come yet
+    unsigned stopPings_ = 0;              // counts the questions asked meanwhile
+    bool pingAnswered_ = true;            // the last one was answered
+    bool endingStuckPage_ = false;        // the pane ends the web process
+    static constexpr int kStopWatchMs = 2500;
+    wxTimer stopTimer_;                   // asks the page while it is being stopped
     bool owed_ = false;                   // a navigation still waits for its download-complete
     bool reading_ = false;                // the finished page's text is being taken
     std::string failedUri_;               // the address of the last load that failed
@@ -95,6 +130,7 @@ private:
     unsigned long endedHandler_ = 0;
     unsigned long policyHandler_ = 0;
     unsigned long createHandler_ = 0;
+    unsigned long responsiveHandler_ = 0;
 };
 
 // Runs `action`; an exception leaving it goes to the application's error box

@@ -6,9 +6,9 @@
 
 const TWebTools WebTools;
 
-void TWebTools::NavigateTo(TCppWebBrowser* pane, std::string address) const
+unsigned TWebTools::NavigateTo(TCppWebBrowser* pane, std::string address) const
 {
-    pane->Navigate(NavigationAddress(address));
+    return pane->Navigate(NavigationAddress(address));
 }
 
 void TWebTools::SaveDocumentToFile(TCppWebBrowser* pane, std::string fileName) const

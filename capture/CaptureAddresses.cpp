@@ -4,3 +4,12 @@ std::string SellerListAddress(const std::string& searchHost, const std::string& 
 {
     return "http://" + searchHost + "/ws/search/SaleSearch?sasl=" + sellerId;
 }
+
+std::string ItemViewAddress(std::string_view itemHost, std::string_view itemNumber)
+{
+    std::string address = "http://";
+    address.append(itemHost);
+    address.append("/ws/eBayISAPI.dll?ViewItem&item=");
+    address.append(itemNumber);
+    return address;
+}

@@ -42,15 +42,6 @@ std::string ReplaceFieldTokens(std::string_view script, const ScriptFields& fiel
 
 }  // namespace
 
-std::string ItemViewAddress(std::string_view itemHost, std::string_view itemNumber)
-{
-    std::string address = "http://";
-    address.append(itemHost);
-    address.append("/ws/eBayISAPI.dll?ViewItem&item=");
-    address.append(itemNumber);
-    return address;
-}
-
 std::string BeginScript(const MemoLines& templateLines, std::string_view featuredLink)
 {
     return ReplaceToken(JoinLines(templateLines), "##GALLINK", featuredLink);

@@ -8,6 +8,7 @@
 // The featured link goes into the text before the capture, so it is always the
 // one built from the item number; everything else is taken after it.
 #include "base/Hosts.h"
+#include "capture/CaptureAddresses.h"
 #include "gallery/GalleryTemplates.h"
 
 #include <string>
@@ -29,10 +30,6 @@ struct ScriptFields {
     std::string edtStrLinkTxt;
     std::string edtEbayStoreName;  // the seller ID (the marketplace gallery's "other items" link)
 };
-
-// "http://" + itemHost + "/ws/eBayISAPI.dll?ViewItem&item=" + itemNumber; the
-// number is taken as typed, without trimming or checking.
-std::string ItemViewAddress(std::string_view itemHost, std::string_view itemNumber);
 
 // The template lines joined into one text, with the featured link in place of "##GALLINK".
 std::string BeginScript(const MemoLines& templateLines, std::string_view featuredLink);

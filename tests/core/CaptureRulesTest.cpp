@@ -1,11 +1,13 @@
 // Which rules a saved page is read by, today's rules, and the HTML reading beneath them.
 #include "capture/CaptureRules.h"
+#include "capture/CaptureStatus.h"
 #include "capture/CullText.h"
 #include "html/HtmlScan.h"
 #include "capture/TodaysItemPage.h"
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 namespace {
@@ -259,14 +261,27 @@ TEST(CaptureRules, ChoosesByWhatThePageHolds)
     using cull::PageRules;
     const std::string todays = "<h1 class=\"x-item-title__mainTitle\">Lamp</h1>";
     const RulesCase cases[] = {
-        {"check page by its title", "<title>Pardon Our Interruption...</title>" + todays, kItemAddress,
+        {"check page by its title", "<title>Pardon Our Interruption...</title>", kItemAddress,
          PageRules::BrowserCheck},
-        {"check page title in other letter case", "<title>pardon our INTERRUPTION</title>", kItemAddress,
-         PageRules::BrowserCheck},
+        {"check page title in other letter case, blanks and an ellipsis behind it",
+         "<title> pardon our INTERRUPTION \xE2\x80\xA6 . </title>", kItemAddress, PageRules::BrowserCheck},
         {"check page of the other kind",
          "<title>Checking your browser before you access eBay.com</title>", kItemAddress, PageRules::BrowserCheck},
-        {"check page by its address", "<title>eBay</title>" + todays,
+        {"check page by its address", "<title>eBay</title>",
          "https://www.ebay.com/splashui/challenge?ap=1&ru=https%3A%2F%2Fwww.ebay.com%2Fitm%2F1", PageRules::BrowserCheck},
+        {"a film titled like the check", "<title>Pardon Our Interruption (DVD, 2019) | eBay</title>" + todays,
+         kItemAddress, PageRules::TodaysLayout},
+        {"the check's words inside a longer title", "<title>Film: Pardon Our Interruption</title>", kItemAddress,
+         PageRules::ClassicLayout},
+        {"the other check's words running on", "<title>Checking your browser before you accessories</title>",
+         kItemAddress, PageRules::ClassicLayout},
+        {"the check's title over an item of today's layout", "<title>Pardon Our Interruption</title>" + todays,
+         kItemAddress, PageRules::TodaysLayout},
+        {"the check's title over an item of the old layout",
+         "<title>Pardon Our Interruption</title><h1 class=\"itemTitle\">Pardon Our Interruption</h1>", kItemAddress,
+         PageRules::ClassicLayout},
+        {"the check's address showing an item", "<title>eBay</title>" + todays,
+         "https://www.ebay.com/splashui/challenge?ap=1", PageRules::TodaysLayout},
         {"below the check address", "", "http://127.0.0.1:8080/splashui/challenge/step2", PageRules::BrowserCheck},
         {"a path that only begins like it", "", "http://127.0.0.1:8080/splashui/challenger", PageRules::ClassicLayout},
         {"the check path in the query", "", "http://127.0.0.1:8080/itm?x=/splashui/challenge",
@@ -315,3 +330,56 @@ TEST(CaptureRules, EachLayoutIsCutByItsOwnRules)
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// NULs in the page, and loads that brought no page
+
+TEST(CaptureRules, NulsAreDroppedFromTextsAndShownAsReplacementInAddresses)
+{
+    using namespace std::string_literals;
+    const std::string todays = "<meta property=\"og:image\" content=\"http://a.test/p\0q.jpg\">"
+                               "<h1 class=\"x-item-title__mainTitle\">NUL\0TITLE\0END</h1>"
+                               "<div class=\"x-item-title__subTitle\">sub\0title</div>"s;
+    const cull::CapturedItem today = cull::CullItemPage(todays, cull::PageRules::TodaysLayout, kFallback);
+    EXPECT_EQ(today.title, "NULTITLEEND");
+    EXPECT_EQ(today.subtitle, "subtitle");
+    EXPECT_EQ(today.picture, "http://a.test/p\xEF\xBF\xBDq.jpg");
+
+    const std::string classic = "<h1 class=\"itemTitle\">NUL\0TITLE\0END</h1><b>s\0b</b>....<td align=1>"
+                                "<a>Email to a friend</a><img title=\"\" src=\"http://a.test/x\0y.jpg\" >"s;
+    const cull::CapturedItem old = cull::CullItemPage(classic, cull::PageRules::ClassicLayout, kFallback);
+    EXPECT_EQ(old.title, "NULTITLEEND");
+    EXPECT_EQ(old.subtitle, "SB");
+    EXPECT_EQ(old.picture, "http://a.test/x\xEF\xBF\xBDy.jpg");
+}
+
+TEST(CaptureRules, TellsALoadThatBroughtNoPage)
+{
+    struct Case {
+        const char* what;
+        PaneLoad load;
+        std::optional<std::string> reason;
+    };
+    const Case cases[] = {
+        {"a page", {1, "http://127.0.0.1:8080/itm", false, ""}, std::nullopt},
+        {"an error status is a page too", {1, "http://127.0.0.1:8080/missing", false, ""}, std::nullopt},
+        {"refused", {1, "http://127.0.0.1:9/itm", true, "Could not connect: Connection refused"},
+         "Could not connect: Connection refused"},
+        {"failed without a message", {1, "http://127.0.0.1:8080/itm", true, ""}, "no answer came"},
+        {"ended on a blank page", {1, "about:blank", false, ""}, "the address was turned away"},
+        {"ended nowhere", {1, "", false, ""}, "the address was turned away"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(cull::WhyNoPage(c.load), c.reason);
+    }
+}
+
+TEST(CaptureStatus, SaysWhatTheCaptureIsDoing)
+{
+    EXPECT_EQ(cull::LoadFailedStatus("Could not connect"), "The item page could not be loaded: Could not connect");
+    EXPECT_EQ(cull::TimeLimitReason(std::chrono::seconds(30)), "it did not load within 30 seconds");
+    EXPECT_EQ(cull::TimeLimitReason(std::chrono::milliseconds(1500)), "it did not load within 2 seconds");
+    EXPECT_EQ(cull::TimeLimitReason(std::chrono::milliseconds(900)), "it did not load within 1 second");
+    EXPECT_EQ(cull::ProgressStatus(1, 5, "256781234568"), "Item 2 of 5: 256781234568");
+}

@@ -101,17 +101,27 @@ LoopbackServer::LoopbackServer() : server_(std::make_unique<httplib::Server>())
             if (!value.empty() || name == "sasl") query += "=" + value;
         }
         const std::string full = query.empty() ? request.path : request.path + "?" + query;
-        std::lock_guard lock(mutex_);
-        ++hits_[full];
-        auto route = routes_.find(full);
-        if (route == routes_.end()) route = routes_.find(request.path);
-        if (route == routes_.end()) {
-            response.status = 404;
-            response.set_content("<html><body><h1>Not Found</h1></body></html>", "text/html");
-            return;
+        Route reply;
+        {
+            std::unique_lock lock(mutex_);
+            ++hits_[full];
+            auto route = routes_.find(full);
+            if (route == routes_.end()) route = routes_.find(request.path);
+            if (route == routes_.end()) {
+                response.status = 404;
+                response.set_content("<html><body><h1>Not Found</h1></body></html>", "text/html");
+                return;
+            }
+            if (route->second.held) {
+                const std::string key = route->first;
+                released_.wait(lock, [&] { return stopping_ || !routes_[key].held; });
+            }
+            reply = routes_[route->first];
         }
-        response.status = route->second.status;
-        response.set_content(route->second.body, route->second.contentType);
+        if (reply.delay.count() > 0) std::this_thread::sleep_for(reply.delay);
+        response.status = reply.status;
+        if (!reply.location.empty()) response.set_header("Location", reply.location);
+        response.set_content(reply.body, reply.contentType);
     });
     // One request per connection: the engine keeps connections open, which
     // would hold up stopping the server until their keep-alive ran out.
@@ -125,6 +135,11 @@ LoopbackServer::LoopbackServer() : server_(std::make_unique<httplib::Server>())
 
 LoopbackServer::~LoopbackServer()
 {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    released_.notify_all();
     server_->stop();
     thread_.join();
 }
@@ -132,7 +147,34 @@ LoopbackServer::~LoopbackServer()
 void LoopbackServer::Page(const std::string& pathAndQuery, std::string body, std::string contentType, int status)
 {
     std::lock_guard lock(mutex_);
-    routes_[pathAndQuery] = Route{std::move(body), std::move(contentType), status};
+    routes_[pathAndQuery] = Route{std::move(body), std::move(contentType), status, "", {}, false};
+}
+
+void LoopbackServer::Redirect(const std::string& pathAndQuery, std::string location)
+{
+    std::lock_guard lock(mutex_);
+    routes_[pathAndQuery] = Route{"", "text/html", 302, std::move(location), {}, false};
+}
+
+void LoopbackServer::SlowPage(const std::string& pathAndQuery, std::string body, std::chrono::milliseconds delay)
+{
+    std::lock_guard lock(mutex_);
+    routes_[pathAndQuery] = Route{std::move(body), "text/html; charset=utf-8", 200, "", delay, false};
+}
+
+void LoopbackServer::HeldPage(const std::string& pathAndQuery, std::string body)
+{
+    std::lock_guard lock(mutex_);
+    routes_[pathAndQuery] = Route{std::move(body), "text/html; charset=utf-8", 200, "", {}, true};
+}
+
+void LoopbackServer::Release(const std::string& pathAndQuery)
+{
+    {
+        std::lock_guard lock(mutex_);
+        routes_[pathAndQuery].held = false;
+    }
+    released_.notify_all();
 }
 
 std::string LoopbackServer::Host() const

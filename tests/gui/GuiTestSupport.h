@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -64,6 +65,13 @@ public:
     ~LoopbackServer();
     void Page(const std::string& pathAndQuery, std::string body, std::string contentType = "text/html; charset=utf-8",
               int status = 200);
+    // A redirect (302) to `location`.
+    void Redirect(const std::string& pathAndQuery, std::string location);
+    // A page that is answered only after `delay`.
+    void SlowPage(const std::string& pathAndQuery, std::string body, std::chrono::milliseconds delay);
+    // A page that is answered only once Release(pathAndQuery) is called (or the server stops).
+    void HeldPage(const std::string& pathAndQuery, std::string body);
+    void Release(const std::string& pathAndQuery);
     int Port() const { return port_; }
     std::string Host() const;  // "127.0.0.1:<port>"
     std::string Url(const std::string& pathAndQuery) const;
@@ -76,6 +84,9 @@ private:
     struct Route {
         std::string body, contentType;
         int status;
+        std::string location;
+        std::chrono::milliseconds delay{0};
+        bool held = false;
     };
     std::unique_ptr<httplib::Server> server_;
     std::thread thread_;
@@ -83,6 +94,8 @@ private:
     mutable std::mutex mutex_;
     std::map<std::string, Route> routes_;
     std::map<std::string, int> hits_;
+    std::condition_variable released_;
+    bool stopping_ = false;
 };
 
 // A port on 127.0.0.1 where nothing listens (connections are refused).

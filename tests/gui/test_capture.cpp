@@ -8,6 +8,7 @@
 #include "app/QuilletApp.h"
 #include "browser/CppWebBrowser.h"
 #include "browser/WebTools.h"
+#include "capture/CaptureStatus.h"
 #include "capture/Cullwindow.h"
 #include "gallery/Galmer1.h"
 
@@ -15,9 +16,15 @@
 #include <wx/textctrl.h>
 #include <wx/timer.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
+#include <sstream>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -55,7 +62,7 @@ std::string CheckPage(const std::string& title, const std::string& refresh = "")
 {
     return "<html><head><title>" + title + "</title>" +
            (refresh.empty() ? "" : "<meta http-equiv=\"refresh\" content=\"" + refresh + "\">") +
-           "</head><body><h1 class=\"itemTitle\">Please verify yourself</h1><b>x</b></td>"
+           "</head><body><h1>Please verify yourself</h1><b>x</b></td>"
            "<td align=\"left\"><p>Checking your browser...</p></body></html>";
 }
 
@@ -64,7 +71,9 @@ std::string CheckPage(const std::string& title, const std::string& refresh = "")
 // deadline is ended, so that a fault fails the test rather than hanging it.
 class WhileRunning {
 public:
-    WhileRunning(TfrmCullWin* window, std::function<bool()> step) : window_(window), step_(std::move(step))
+    WhileRunning(TfrmCullWin* window, std::function<bool()> step,
+                 std::chrono::seconds deadline = std::chrono::seconds(20))
+        : window_(window), step_(std::move(step)), deadline_(std::chrono::steady_clock::now() + deadline)
     {
         timer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { Tick(); });
         timer_.Start(20);
@@ -87,7 +96,7 @@ private:
     wxTimer timer_;
     bool done_ = false;
     bool timedOut_ = false;
-    std::chrono::steady_clock::time_point deadline_ = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    std::chrono::steady_clock::time_point deadline_;
 };
 
 class CaptureTest : public ::testing::Test {
@@ -112,6 +121,11 @@ protected:
 
     std::string Field(wxTextCtrl* field) const { return TfrmGalmer::Text(field); }
     std::string Caption() const { return std::string(cull_->GetTitle().utf8_str()); }
+    std::string Status() const { return cull_->StatusText(); }
+    std::vector<std::string> Fields() const
+    {
+        return {Field(main_->edtOverdTitle), Field(main_->edtOverdSbtle), Field(main_->edtPicURL)};
+    }
 
     void TypeFields(const std::string& title, const std::string& subtitle, const std::string& picture)
     {
@@ -165,18 +179,9 @@ TEST_F(CaptureTest, AMissingPageStillCapturesWhatTheRulesGive)
     EXPECT_FALSE(cull_->IsShown());
 }
 
-TEST_F(CaptureTest, ARefusedConnectionStillEndsTheCapture)
-{
-    main_->Destroy();
-    OpenWindows("127.0.0.1:" + std::to_string(RefusingPort()));
-    main_->Process1Click();
-    EXPECT_EQ(Field(main_->edtOverdTitle), "");
-    EXPECT_EQ(Field(main_->edtPicURL), "http://" + server_.Host() + "/aw/pics/icon/iconPic_20x20.gif");
-    EXPECT_FALSE(cull_->IsShown());
-}
-
 // An item server that resets every connection without a word: each capture
-// still ends by its rules and the main window comes back, time after time.
+// says that the page could not be loaded and writes nothing; closing the
+// window brings the main window back, time after time.
 TEST_F(CaptureTest, ProcessGoesOnWhenTheItemServerResetsEveryConnection)
 {
     for (auto behaviour : {MisbehavingServer::ResetAtOnce, MisbehavingServer::ResetAfterRequest}) {
@@ -185,19 +190,17 @@ TEST_F(CaptureTest, ProcessGoesOnWhenTheItemServerResetsEveryConnection)
         OpenWindows(resetting.Host());
         for (int run = 0; run < 6; ++run) {
             main_->edtOverdTitle->ChangeValue("typed");
-            // A capture that never ends would hold the modal run for good.
-            bool hung = false;
-            wxTimer guard;
-            guard.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-                hung = true;
+            std::string status;
+            WhileRunning seller(cull_, [&] {
+                if (!cull_->IsShown() || !Status().starts_with("The item page could not be loaded: ")) return false;
+                status = Status();
                 cull_->Close();
+                return true;
             });
-            guard.StartOnce(30000);
             main_->Process1Click();
-            guard.Stop();
-            EXPECT_FALSE(hung) << "capture " << run << " never ended";
-            EXPECT_EQ(Field(main_->edtOverdTitle), "") << run;
-            EXPECT_EQ(Field(main_->edtPicURL), "http://" + server_.Host() + "/aw/pics/icon/iconPic_20x20.gif") << run;
+            EXPECT_FALSE(seller.TimedOut()) << "capture " << run << " never ended";
+            EXPECT_NE(status, "") << run;
+            EXPECT_EQ(Field(main_->edtOverdTitle), "typed") << run;
             EXPECT_FALSE(cull_->IsShown());
             EXPECT_TRUE(main_->IsEnabled());
         }
@@ -307,7 +310,7 @@ TEST_F(CaptureTest, ABrowserCheckThatMovesOnByItselfIsWaitedOut)
     bool sawCheck = false, sawChallenge = false;
     std::vector<std::string> fieldsDuringCheck;
     WhileRunning observer(cull_, [&] {
-        if (!cull_->IsShown() || Caption() != TfrmCullWin::kBrowserCheckCaption) return false;
+        if (!cull_->IsShown() || Status() != cull::kBrowserCheckStatus) return false;
         if (server_.Requests(challenge) == 1) sawChallenge = true;
         else sawCheck = true;
         fieldsDuringCheck = {Field(main_->edtOverdTitle), Field(main_->edtOverdSbtle), Field(main_->edtPicURL)};
@@ -336,7 +339,7 @@ TEST_F(CaptureTest, ABrowserCheckThatNeverMovesOnLeavesTheFieldsWhenClosed)
     // The seller reads the caption, waits a little and closes the window.
     std::optional<std::chrono::steady_clock::time_point> checkShown;
     WhileRunning seller(cull_, [&] {
-        if (!cull_->IsShown() || Caption() != TfrmCullWin::kBrowserCheckCaption) return false;
+        if (!cull_->IsShown() || Status() != cull::kBrowserCheckStatus) return false;
         if (!checkShown) checkShown = std::chrono::steady_clock::now();
         if (std::chrono::steady_clock::now() - *checkShown < std::chrono::milliseconds(500)) return false;
         cull_->Close();
@@ -365,6 +368,7 @@ TEST_F(CaptureTest, ABrowserCheckThatNeverMovesOnLeavesTheFieldsWhenClosed)
     main_->Process1Click();
     EXPECT_EQ(Field(main_->edtOverdTitle), "BRASS LAMP &AMP; SHADE");
     EXPECT_EQ(Caption(), "");
+    EXPECT_EQ(Status(), "");
 }
 
 TEST_F(CaptureTest, APictureAddressCannotCarryMarkupIntoTheScript)
@@ -394,6 +398,313 @@ TEST_F(CaptureTest, AnUnreadableWorkFileIsReportedAndNoFieldIsWritten)
     EXPECT_EQ(Field(main_->edtOverdTitle), "kept");
     EXPECT_TRUE(cull_->IsShown());
     cull_->Close();
+}
+
+// ---------------------------------------------------------------------------
+// Item pages that are slow, broken or hostile, one after the other in the same
+// windows, as a seller meets them.
+
+const std::vector<std::string> kKept = {"kept title", "kept subtitle", "http://img.example/kept.jpg"};
+constexpr const char* kCouldNotLoad = "The item page could not be loaded: ";
+
+std::string ItemPath(const std::string& number)
+{
+    return "/ws/eBayISAPI.dll?ViewItem&item=" + number;
+}
+
+// Today's layout with `extra` at the end of the body.
+std::string TodaysPageWith(const std::string& title, const std::string& extra, const std::string& picture)
+{
+    return "<!DOCTYPE html><html><head><title>" + title + "</title>"
+           "<meta property=\"og:image\" content=\"" + picture + "\"></head><body>"
+           "<h1 class=\"x-item-title__mainTitle\">" + title + "</h1>"
+           "<div class=\"x-item-title__subTitle\">Sub</div>" + extra + "</body></html>";
+}
+
+// A page that keeps a core busy in slices while it is seen (so it still
+// answers the engine), spins for good once hidden, and never lets go of its
+// web process once asked to leave.
+const char kBusyScript[] =
+    "<script>function spin() { var end = Date.now() + 40; while (Date.now() < end) {} setTimeout(spin, 0); }"
+    "setTimeout(spin, 0); addEventListener('pagehide', function () { for (;;) {} });"
+    "document.addEventListener('visibilitychange', function () { if (document.hidden) for (;;) {} });</script>";
+
+enum class Ends { Captured, LoadFailed, BrowserCheck };
+
+struct TroubleCase {
+    std::string name;
+    std::string number;                   // served at ItemPath(number) unless `serve` says otherwise
+    std::function<void()> serve;          // sets up what the server answers
+    Ends ends;
+    std::vector<std::string> fields;      // Captured: title, subtitle, picture the main window shows after
+    std::string savedPart;                // Captured: what cullwork.htm holds
+    std::chrono::milliseconds timeLimit;
+    std::function<void()> before = {};    // what the seller did just before
+};
+
+constexpr std::chrono::seconds kPatient(120);
+
+TEST_F(CaptureTest, TroublesomeItemPagesAreCapturedOrReportedWithoutLosingTheFields)
+{
+    using namespace std::string_literals;
+    MisbehavingServer silent(MisbehavingServer::Silent);
+    const std::string refused = "http://127.0.0.1:" + std::to_string(RefusingPort()) + "/item";
+    const std::string picture = server_.Url("/pics/p.jpg");
+    const std::string nulPage = "<html><head><meta property=\"og:image\" content=\"" + picture + "?a\0b\">"
+                                "</head><body><h1 class=\"x-item-title__mainTitle\">NUL\0TITLE\0END</h1>"
+                                "<div class=\"x-item-title__subTitle\">Bad\xFF\xFE(x</div></body></html>"s;
+
+    const TroubleCase cases[] = {
+        {"a page with a picture and a frame that never answer", "201", [&] {
+             server_.Page(ItemPath("201"), TodaysPageWith("Hanging lamp", "<img src=\"" + silent.Url("/part.jpg") +
+                                                              "\"><iframe src=\"" + silent.Url("/frame") + "\"></iframe>",
+                                                          picture));
+         }, Ends::Captured, {"Hanging lamp", "Sub", picture}, "Hanging lamp", kPatient, {}},
+        {"a server that never answers runs into the time limit", "202",
+         [&] { server_.Redirect(ItemPath("202"), silent.Url("/never")); }, Ends::LoadFailed, kKept, "",
+         std::chrono::seconds(3), {}},
+        {"a refused connection", "203", [&] { server_.Redirect(ItemPath("203"), refused); }, Ends::LoadFailed, kKept, "", kPatient, {}},
+        {"a redirect loop", "204", [&] { server_.Redirect(ItemPath("204"), ItemPath("204")); }, Ends::LoadFailed,
+         kKept, "", kPatient, {}},
+        {"a port the engine refuses to load", "205",
+         [&] { server_.Redirect(ItemPath("205"), "http://127.0.0.1:25/item"); }, Ends::LoadFailed, kKept, "", kPatient, {}},
+        {"a page that keeps a core busy", "206",
+         [&] { server_.Page(ItemPath("206"), TodaysPageWith("Busy lamp", kBusyScript, picture)); }, Ends::Captured,
+         {"Busy lamp", "Sub", picture}, "Busy lamp", kPatient, {}},
+        {"Latin-1 without a declaration", "207", [&] {
+             server_.Page(ItemPath("207"),
+                          "<html><body><h1 class=\"itemTitle\">C\xC2" "ble caf\xE9</h1><b>d\xE9j\xE0</b></td>"
+                          "<td align=\"left\"></td></body></html>",
+                          "text/html");
+         }, Ends::Captured, {"C\xC3\x82" "BLE CAF\xC3\x89", "D\xC3\x89J\xC3\x80", "http://" + server_.Host() +
+                             "/aw/pics/icon/iconPic_20x20.gif"}, "C\xC3\x82" "ble caf\xC3\xA9", kPatient, {}},
+        {"NULs and invalid bytes", "208", [&] { server_.Page(ItemPath("208"), nulPage); }, Ends::Captured,
+         {"NULTITLEEND", "Bad\xEF\xBF\xBD\xEF\xBF\xBD(x", picture + "?a\xEF\xBF\xBD" "b"}, "Bad\xEF\xBF\xBD", kPatient, {}},
+        {"a film titled like the browser check", "209", [&] {
+             server_.Page(ItemPath("209"), TodaysPageWith("Pardon Our Interruption", "", picture));
+         }, Ends::Captured, {"Pardon Our Interruption", "Sub", picture}, "Pardon Our Interruption", kPatient, {}},
+        {"the browser check answered as 403", "210",
+         [&] { server_.Page(ItemPath("210"), CheckPage("Pardon Our Interruption"), "text/html", 403); },
+         Ends::BrowserCheck, kKept, "", kPatient, {}},
+        {"an item page answered as 500 is a page", "211",
+         [&] { server_.Page(ItemPath("211"), TodaysPageWith("Error lamp", "", picture), "text/html", 500); },
+         Ends::Captured, {"Error lamp", "Sub", picture}, "Error lamp", kPatient, {}},
+        {"a slow page given up, then another item", "212", [&] {
+             server_.Page(ItemPath("212"), TodaysPageWith("Second lamp", "", picture));
+         }, Ends::Captured, {"Second lamp", "Sub", picture}, "Second lamp", kPatient, [&] {
+             // The seller gives up on a slow item once its server has the request, and picks another.
+             server_.SlowPage(ItemPath("299"), TodaysPageWith("Slow lamp", "", picture), std::chrono::seconds(3));
+             main_->edtFtrdItmNmbr->ChangeValue("299");
+             WhileRunning seller(cull_, [&] {
+                 if (server_.Requests(ItemPath("299")) == 0) return false;
+                 cull_->Close();
+                 return true;
+             });
+             main_->Process1Click();
+             EXPECT_TRUE(seller.Done());
+         }},
+    };
+
+    for (const TroubleCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto started = std::chrono::steady_clock::now();
+        c.serve();
+        TypeFields(kKept[0], kKept[1], kKept[2]);
+        dir_.Write("cullwork.htm", "");
+        if (c.before) c.before();
+        TypeFields(kKept[0], kKept[1], kKept[2]);
+        main_->edtFtrdItmNmbr->ChangeValue(c.number);
+        cull_->captureTimeLimit = c.timeLimit;
+
+        // The seller waits for the window to say why it stays up, looks at
+        // the pane and the fields, and closes it.
+        std::string status;
+        std::vector<std::string> fieldsWhileUp;
+        bool paneBlankWhileLoading = true;
+        WhileRunning seller(
+            cull_,
+            [&] {
+                if (!cull_->IsShown()) return false;
+                // Once the previous page has let go, nothing but this item's page shows.
+                if (server_.Requests(ItemPath(c.number)) == 0 && !cull_->broCull->Stopping() &&
+                    cull_->broCull->View() &&
+                    cull_->broCull->View()->GetCurrentURL() != "about:blank" &&
+                    !cull_->broCull->View()->GetCurrentURL().Contains(ItemPath(c.number)))
+                    paneBlankWhileLoading = false;
+                if (c.ends == Ends::Captured) return false;
+                const bool said = c.ends == Ends::BrowserCheck ? Status() == cull::kBrowserCheckStatus
+                                                               : Status().starts_with(kCouldNotLoad);
+                if (!said) return false;
+                status = Status();
+                fieldsWhileUp = Fields();
+                cull_->Close();
+                return true;
+            },
+            std::chrono::seconds(90));
+        main_->Process1Click();
+
+        EXPECT_FALSE(seller.TimedOut());
+        EXPECT_FALSE(cull_->IsShown());
+        EXPECT_TRUE(paneBlankWhileLoading) << "the previous page showed while this one loaded";
+        EXPECT_EQ(Fields(), c.fields);
+        if (c.ends == Ends::Captured) {
+            EXPECT_NE(dir_.Read("cullwork.htm").find(c.savedPart), std::string::npos) << dir_.Read("cullwork.htm");
+        } else {
+            EXPECT_EQ(fieldsWhileUp, kKept);
+        }
+        if (c.ends == Ends::LoadFailed) {
+            EXPECT_GT(status.size(), std::string(kCouldNotLoad).size()) << status;
+            EXPECT_EQ(dir_.Read("cullwork.htm"), "") << "the engine's error page was saved as the item page";
+        }
+        RecordProperty(c.number, std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                     std::chrono::steady_clock::now() - started)
+                                                     .count()));
+        if (c.timeLimit < kPatient) {
+            EXPECT_EQ(status, std::string(kCouldNotLoad) + "it did not load within 3 seconds");
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// A captured page does not go on running in the hidden window.
+
+// CPU time (in clock ticks) the engine's web processes started by this
+// program have used so far.
+long WebProcessTicks()
+{
+    const pid_t self = getpid();
+    auto statOf = [](const std::string& pid) {
+        std::ifstream in("/proc/" + pid + "/stat");
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        return text;
+    };
+    auto parentOf = [&](const std::string& pid) -> long {
+        const std::string stat = statOf(pid);
+        const std::size_t close = stat.rfind(')');
+        if (close == std::string::npos) return 0;
+        std::istringstream fields(stat.substr(close + 2));
+        std::string state;
+        long parent = 0;
+        fields >> state >> parent;
+        return parent;
+    };
+    long ticks = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string pid = entry.path().filename();
+        if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+        const std::string stat = statOf(pid);
+        const std::size_t open = stat.find('('), close = stat.rfind(')');
+        if (open == std::string::npos || close == std::string::npos) continue;
+        if (stat.substr(open + 1, close - open - 1).rfind("WebKitWebProces", 0) != 0) continue;
+        bool ours = false;
+        for (long up = parentOf(pid), steps = 0; up > 1 && steps < 16; up = parentOf(std::to_string(up)), ++steps)
+            if (up == self) ours = true;
+        if (!ours) continue;
+        std::istringstream fields(stat.substr(close + 2));
+        std::string skip;
+        for (int field = 3; field < 14; ++field) fields >> skip;  // state .. cmajflt
+        long user = 0, system = 0;
+        fields >> user >> system;
+        ticks += user + system;
+    }
+    return ticks;
+}
+
+TEST_F(CaptureTest, ABusyPageStopsRunningOnceCaptured)
+{
+    const std::string picture = server_.Url("/pics/p.jpg");
+    server_.Page(kItemPath, TodaysPageWith("Busy lamp", kBusyScript, picture));
+    main_->Process1Click();
+    ASSERT_EQ(Field(main_->edtOverdTitle), "Busy lamp");
+    ASSERT_FALSE(cull_->IsShown());
+
+    // The web processes come to rest: less than a fifth of a core over a
+    // second. A page left running keeps one core busy and never gets there.
+    const long perSecond = sysconf(_SC_CLK_TCK);
+    bool atRest = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!atRest && std::chrono::steady_clock::now() < deadline) {
+        const long before = WebProcessTicks();
+        PumpFor(std::chrono::seconds(1));
+        atRest = WebProcessTicks() - before < perSecond / 5;
+    }
+    EXPECT_TRUE(atRest) << "the captured page still runs";
+}
+
+// ---------------------------------------------------------------------------
+// A capture run over several items: each item in turn, in one modal showing,
+// without writing the main window's fields.
+
+TEST_F(CaptureTest, ACaptureRunTakesEachItemInTurnAndCanBeCancelled)
+{
+    MisbehavingServer silent(MisbehavingServer::Silent);
+    const std::string refused = "http://127.0.0.1:" + std::to_string(RefusingPort()) + "/item";
+    const std::string picture = server_.Url("/pics/today.jpg");
+    // Each page is held back until the window has said which item it loads.
+    server_.HeldPage(ItemPath("301"), TodaysPageWith("Lamp of today", "", picture));
+    server_.HeldPage(ItemPath("302"), ItemPage("img.example"));
+    server_.HeldPage(ItemPath("303"), "<html><head><title>Sold</title></head><body>This item is gone</body></html>");
+    server_.Redirect(ItemPath("304"), refused);
+    server_.HeldPage(ItemPath("305"), TodaysPageWith("Last lamp", "", picture));
+    server_.Redirect(ItemPath("306"), silent.Url("/never"));
+    TypeFields(kKept[0], kKept[1], kKept[2]);
+
+    std::vector<std::string> statuses;
+    WhileRunning observer(cull_, [&] {
+        if (!cull_->IsShown() || (!statuses.empty() && statuses.back() == Status())) return false;
+        statuses.push_back(Status());
+        const std::size_t colon = Status().rfind(": ");
+        if (Status().starts_with("Item ") && colon != std::string::npos)
+            server_.Release(ItemPath(Status().substr(colon + 2)));
+        return false;
+    }, std::chrono::seconds(90));
+    const std::vector<cull::ItemOutcome> outcomes = cull_->CaptureItems({"301", "302", "303", "304", "305"});
+
+    EXPECT_FALSE(observer.TimedOut());
+    EXPECT_FALSE(cull_->IsShown());
+    ASSERT_EQ(outcomes.size(), 5u);
+    using Kind = cull::ItemOutcomeKind;
+    const Kind kinds[] = {Kind::Captured, Kind::Captured, Kind::NothingFound, Kind::LoadFailed, Kind::Captured};
+    const char* const numbers[] = {"301", "302", "303", "304", "305"};
+    for (std::size_t i = 0; i < outcomes.size(); ++i) {
+        SCOPED_TRACE(numbers[i]);
+        EXPECT_EQ(outcomes[i].number, numbers[i]);
+        EXPECT_EQ(outcomes[i].kind, kinds[i]);
+        EXPECT_EQ(outcomes[i].reason.empty(), kinds[i] == Kind::Captured) << outcomes[i].reason;
+    }
+    EXPECT_EQ(outcomes[0].item.title, "Lamp of today");
+    EXPECT_EQ(outcomes[0].item.picture, picture);
+    EXPECT_EQ(outcomes[1].item.title, "BRASS LAMP &AMP; SHADE");
+    EXPECT_EQ(outcomes[1].item.picture, "http://img.example/pics/lamp.jpg");
+    EXPECT_NE(outcomes[3].reason.find("the item page could not be loaded: "), std::string::npos);
+    EXPECT_EQ(outcomes[4].item.title, "Last lamp");
+    EXPECT_EQ(Fields(), kKept) << "a run wrote the main window's fields";
+    // (The fourth item fails at once; its line may come and go between two looks.)
+    for (const char* progress : {"Item 1 of 5: 301", "Item 2 of 5: 302", "Item 3 of 5: 303", "Item 5 of 5: 305"})
+        EXPECT_NE(std::find(statuses.begin(), statuses.end(), progress), statuses.end()) << progress;
+
+    // The seller closes the window while the second item does not come: what
+    // was found is kept, the rest is not reached, and no field changes.
+    WhileRunning seller(cull_, [&] {
+        if (!cull_->IsShown() || Status() != "Item 2 of 4: 306" || silent.Connections() == 0) return false;
+        cull_->Close();
+        return true;
+    }, std::chrono::seconds(90));
+    const std::vector<cull::ItemOutcome> cancelled = cull_->CaptureItems({"301", "306", "302", "305"});
+    EXPECT_TRUE(seller.Done());
+    ASSERT_EQ(cancelled.size(), 4u);
+    EXPECT_EQ(cancelled[0].kind, Kind::Captured);
+    EXPECT_EQ(cancelled[0].item.title, "Lamp of today");
+    for (std::size_t i = 1; i < cancelled.size(); ++i) EXPECT_EQ(cancelled[i].kind, Kind::NotReached) << i;
+    EXPECT_EQ(server_.Requests(ItemPath("302")), 1) << "an item after the cancel was loaded";
+    EXPECT_EQ(Fields(), kKept);
+    EXPECT_FALSE(cull_->IsShown());
+
+    // The single capture works as before after a run.
+    server_.Page(kItemPath, ItemPage("img.example"));
+    main_->edtFtrdItmNmbr->ChangeValue("110022");
+    main_->Process1Click();
+    EXPECT_EQ(Field(main_->edtOverdTitle), "BRASS LAMP &AMP; SHADE");
 }
 
 }  // namespace
