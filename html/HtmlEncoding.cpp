@@ -114,7 +114,7 @@ CharsetKind ClassifyCharset(std::string_view label) {
     return CharsetKind::AsciiCompatible;
 }
 
-std::string CharsetOfContentType(std::string_view contentType) {
+std::string CharsetOfMetaContent(std::string_view contentType) {
     const std::string lower = AsciiLower(contentType);
     std::size_t at = lower.find("charset");
     while (at != std::string::npos) {

@@ -25,8 +25,10 @@ enum class CharsetKind {
 };
 CharsetKind ClassifyCharset(std::string_view label);
 
-// The charset parameter of a Content-Type value ("text/html; charset=x"), or
-// empty when it names none.
-std::string CharsetOfContentType(std::string_view contentType);
+// The encoding the content of a <meta http-equiv="Content-Type"> names, found
+// as browsers find it there ("charset" anywhere, then "="), or empty when it
+// names none. A Content-Type header is read by CharsetOfContentType
+// (DocumentCharset.h), which wants the parameter after a ";".
+std::string CharsetOfMetaContent(std::string_view content);
 
 }  // namespace html

@@ -486,7 +486,7 @@ private:
         if (byteOrderMark_) return;  // the byte order mark decides the encoding, whatever the text declares
         std::string charset = AttributeValue(*view.element, "charset");
         if (charset.empty() && equiv == "content-type")
-            charset = html::CharsetOfContentType(AttributeValue(*view.element, "content"));
+            charset = html::CharsetOfMetaContent(AttributeValue(*view.element, "content"));
         if (charset.empty()) return;
         switch (html::ClassifyCharset(charset)) {
             case html::CharsetKind::Utf8: return;
