@@ -145,8 +145,7 @@ std::string TfrmGalmer::SellerId() const
 void TfrmGalmer::WriteCapturedFields(const std::string& title, const std::string& subtitle,
                                      const std::string& picture)
 {
-    lastCapture_ = cull::CapturedItem{title, subtitle, picture};
-    ShowCapturedItem(*lastCapture_);
+    ShowCapturedItem(cull::CapturedItem{title, subtitle, picture});
 }
 
 void TfrmGalmer::ShowCapturedItem(const cull::CapturedItem& item)
@@ -430,23 +429,9 @@ void TfrmGalmer::ProcessMarketplaceGallery()
     cullMode = "getGalleryData";
     const std::vector<std::string> numbers = ItemsToCapture(fields);
     if (capture && !numbers.empty())
-        TakeCapturedItems(CaptureFeaturedItem(numbers));
+        TakeCapturedItems(cullWin_->CaptureItems(numbers));
     else
         RebuildMarketplaceGallery();
-}
-
-std::vector<cull::ItemOutcome> TfrmGalmer::CaptureFeaturedItem(const std::vector<std::string>& numbers)
-{
-    const FieldReading featured = ReadItemNumber(Text(edtFtrdItmNmbr));
-    if (!featured.Usable() || numbers.front() != featured.value) return {};
-    lastCapture_.reset();
-    cullWin_->RunModal();
-    if (!lastCapture_) return {};  // closed before the page came: the store keeps what it had
-    cull::ItemOutcome outcome;
-    outcome.number = featured.value;
-    outcome.kind = cull::ItemOutcomeKind::Captured;
-    outcome.item = *std::exchange(lastCapture_, std::nullopt);
-    return {outcome};
 }
 
 void TfrmGalmer::TakeCapturedItems(const std::vector<cull::ItemOutcome>& outcomes)

@@ -143,8 +143,6 @@ private:
     void ShowActiveStyle();
     void ProcessMarketplaceGallery();
     void RebuildMarketplaceGallery();
-    // Today's capture of the featured item alone, as a run's outcomes.
-    std::vector<cull::ItemOutcome> CaptureFeaturedItem(const std::vector<std::string>& numbers);
     void ShowCapturedItem(const cull::CapturedItem& item);
     void ShowBuiltScript();
     void SetScriptLines(std::vector<std::string> lines);
@@ -167,5 +165,4 @@ private:
     std::string siteCode_;  // as read from or written to ses2.ini; empty until chosen
     std::vector<std::string> leftOut_;
     bool scriptBuilt_ = false;
-    std::optional<cull::CapturedItem> lastCapture_;  // what the running single capture wrote
 };

@@ -707,4 +707,62 @@ TEST_F(CaptureTest, ACaptureRunTakesEachItemInTurnAndCanBeCancelled)
     EXPECT_EQ(Field(main_->edtOverdTitle), "BRASS LAMP &AMP; SHADE");
 }
 
+// Process in the marketplace gallery captures the featured item and the four
+// related ones in one run, whatever layout each page has, and builds the
+// block from what the run found: a picture for every item that has one.
+TEST_F(CaptureTest, ProcessInTheMarketplaceGalleryCapturesEveryItemAndShowsTheirPictures)
+{
+    const std::string picture = "https://i.ebayimg.com/images/g/a/s-l1600.jpg";
+    const std::string afterCheck = ItemPath("404") + "&passed=1";
+    server_.Page(ItemPath("401"), TodaysPageWith("Featured lamp", "", picture));
+    server_.Page(ItemPath("402"), ItemPage("img.example"));
+    server_.Page(ItemPath("403"), "<html><head><title>Sold</title></head><body>This item is gone</body></html>");
+    server_.Page(ItemPath("404"), CheckPage("Pardon Our Interruption", "1;url=" + afterCheck));
+    server_.Page(afterCheck, TodaysPageWith("Checked lamp", "", "https://i.ebayimg.com/images/g/c/s-l1600.jpg"));
+    server_.Page(ItemPath("405"), TodaysPageWith("Pasted lamp", "", "https://i.ebayimg.com/images/g/p/s-l1600.jpg"));
+    main_->MarketplaceGallery1Click();
+    TfrmGalmer::SetText(main_->edtFtrdItmNmbr, "401");
+    TfrmGalmer::SetText(main_->edtFtrdNmb1, "402");
+    TfrmGalmer::SetText(main_->edtFtrdNmb2, " 403 ");
+    TfrmGalmer::SetText(main_->edtFtrdNmb3, "404");
+    TfrmGalmer::SetText(main_->edtFtrdNmb4, "https://www.ebay.de/itm/Lampe-aus-Messing/405?hash=x");
+    TfrmGalmer::SetText(main_->edtFeat4Txt, "More lamps");
+    TypeFields("typed title", "typed subtitle", "typed picture");
+
+    main_->Process1Click();  // returns once the whole run has ended
+
+    for (const char* number : {"401", "402", "403", "404", "405"})
+        EXPECT_EQ(server_.Requests(ItemPath(number)), 1) << number;
+    EXPECT_FALSE(cull_->IsShown());
+    // The featured item's capture goes into the fields; the related items never write them.
+    EXPECT_EQ(Fields(), (std::vector<std::string>{"Featured lamp", "Sub", picture}));
+    const std::string block = main_->ScriptText();
+    EXPECT_NE(block.find("src=\"https://i.ebayimg.com/images/g/a/s-l500.jpg\""), std::string::npos) << block;
+    EXPECT_NE(block.find("src=\"https://img.example/pics/lamp.jpg\" alt=\"BRASS LAMP &amp; SHADE\""),
+              std::string::npos) << block;
+    EXPECT_NE(block.find("src=\"https://i.ebayimg.com/images/g/c/s-l500.jpg\" alt=\"Checked lamp\""),
+              std::string::npos) << block;
+    EXPECT_NE(block.find("src=\"https://i.ebayimg.com/images/g/p/s-l500.jpg\" alt=\"Pasted lamp\""),
+              std::string::npos) << block;
+    EXPECT_NE(block.find("href=\"https://www.ebay.com/itm/403\""), std::string::npos);  // a plain link
+    EXPECT_EQ(block.find(server_.Host()), std::string::npos) << "a buyers' link leads to the capture's host";
+    const std::string store = dir_.Read("items.ini");
+    EXPECT_NE(store.find("403.Outcome=NothingFound\n"), std::string::npos) << store;
+    EXPECT_NE(store.find("404.Title=Checked lamp\n"), std::string::npos) << store;
+    // The buyers' view names the one item without a picture, and why.
+    const std::vector<std::string> leftOut = main_->LeftOut();
+    const auto about = [&](const std::string& start) {
+        return std::count_if(leftOut.begin(), leftOut.end(), [&](const std::string& line) { return line.starts_with(start); });
+    };
+    EXPECT_EQ(about("Item "), 1);
+    EXPECT_EQ(about("Item 403 has no picture: nothing was found in its page"), 1);
+
+    // Update and the style commands build from the store: nothing is fetched again.
+    main_->Update1Click();
+    main_->MarketplaceGallery1Click();
+    EXPECT_EQ(main_->ScriptText(), block);
+    for (const char* number : {"401", "402", "403", "404", "405"})
+        EXPECT_EQ(server_.Requests(ItemPath(number)), 1) << number;
+}
+
 }  // namespace

@@ -224,6 +224,7 @@ TEST_F(MarketplaceGalleryTest, ProcessCapturesTheNumberReadFromTheFeaturedField)
     TfrmGalmer::SetText(main_->edtFtrdItmNmbr, "https://www.ebay.co.uk/itm/Brass-Lamp/110022?hash=x");
     main_->Process1Click();
     EXPECT_EQ(server_.Requests(item), 1);
+    EXPECT_EQ(ItemRequests(), 5);  // the four related items are captured in the same run
     EXPECT_EQ(TfrmGalmer::Text(main_->edtOverdTitle), "LAMP");
     EXPECT_NE(main_->ScriptText().find("href=\"https://www.ebay.com/itm/110022\""), std::string::npos);
     EXPECT_NE(dir_.Read("items.ini").find("110022.Title=LAMP\n"), std::string::npos);
@@ -236,7 +237,7 @@ TEST_F(MarketplaceGalleryTest, ProcessCapturesTheNumberReadFromTheFeaturedField)
         TfrmGalmer::SetText(main_->edtFtrdNmb3, "");
         TfrmGalmer::SetText(main_->edtFtrdNmb4, "");
         main_->Process1Click();  // nothing to capture: no capture window, the gallery is rebuilt
-        EXPECT_EQ(ItemRequests(), 1) << field;
+        EXPECT_EQ(ItemRequests(), 5) << field;
         EXPECT_EQ(main_->ScriptText().find("/itm/\""), std::string::npos) << field;
         EXPECT_EQ(main_->LeftOut().front().rfind("Featured eBay Item left out: ", 0), 0u) << field;
     }
