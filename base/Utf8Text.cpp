@@ -221,12 +221,50 @@ std::string FromWindows1252(std::string_view text)
 
 std::string WithReplacementCharacters(std::string_view text)
 {
-    // Decoding gives each invalid byte a stray character of its own (valid
-    // UTF-8 cannot encode those), which becomes U+FFFD here.
-    std::u32string chars = Decode(text);
-    for (char32_t& c : chars)
-        if (IsStray(c)) c = 0xFFFD;
-    return Encode(chars);
+    if (IsValid(text)) return std::string(text);
+    // The Encoding standard's decoder: a lead byte and the continuation bytes
+    // that may follow it so far, cut short, are one U+FFFD together; any other
+    // invalid byte is one of its own.
+    constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
+    std::string out;
+    out.reserve(text.size() + text.size() / 2);
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        if (lead < 0x80) {
+            out += text[i++];
+            continue;
+        }
+        int needed = 0;
+        unsigned char lower = 0x80, upper = 0xBF;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            needed = 1;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            needed = 2;
+            if (lead == 0xE0) lower = 0xA0;  // no overlong forms
+            if (lead == 0xED) upper = 0x9F;  // no surrogates
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            needed = 3;
+            if (lead == 0xF0) lower = 0x90;
+            if (lead == 0xF4) upper = 0x8F;  // nothing past U+10FFFF
+        } else {
+            out += kReplacement;
+            ++i;
+            continue;
+        }
+        std::size_t j = i + 1;
+        int seen = 0;
+        for (; seen < needed && j < text.size(); ++seen, ++j) {
+            const auto next = static_cast<unsigned char>(text[j]);
+            if (next < lower || next > upper) break;
+            lower = 0x80;
+            upper = 0xBF;
+        }
+        if (seen == needed) out.append(text.substr(i, j - i));
+        else out += kReplacement;
+        i = j;
+    }
+    return out;
 }
 
 }  // namespace utf8

@@ -32,8 +32,8 @@ std::string FromLegacy(std::string_view text);
 // Every byte taken as Windows-1252 (Latin-1 with printable characters at 0x80..0x9F).
 std::string FromWindows1252(std::string_view text);
 
-// Valid UTF-8 kept; each byte that is not part of a valid character becomes
-// U+FFFD, as browsers show such bytes.
+// Valid UTF-8 kept; each invalid sequence (a byte that starts no character,
+// or the start of a character cut short) becomes one U+FFFD, as browsers show it.
 std::string WithReplacementCharacters(std::string_view text);
 
 }  // namespace utf8

@@ -1,7 +1,7 @@
 #include "browser/CppWebBrowser.h"
 
 #include "browser/NewWindowRequest.h"
-#include "html/DocumentCharset.h"
+#include "html/Encoding.h"
 #include "info/WebLinks.h"
 
 #include <wx/app.h>

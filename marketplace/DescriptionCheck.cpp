@@ -1,7 +1,7 @@
 #include "marketplace/DescriptionCheck.h"
 
 #include "base/AsciiText.h"
-#include "html/HtmlEncoding.h"
+#include "html/Encoding.h"
 #include "marketplace/Addresses.h"
 #include "marketplace/ParseBudget.h"
 #include "marketplace/StyleText.h"
@@ -490,6 +490,7 @@ private:
         if (charset.empty()) return;
         switch (html::ClassifyCharset(charset)) {
             case html::CharsetKind::Utf8: return;
+            case html::CharsetKind::Windows1252:
             case html::CharsetKind::AsciiCompatible:
                 Add(Here(), Severity::Warning,
                     "The description declares the encoding " + Shown(charset) +
