@@ -1,8 +1,12 @@
 #include "browser/Address.h"
 
+#include "base/AsciiText.h"
 #include "base/Utf8Text.h"
+#include "html/Encoding.h"
 
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
 namespace {
 
@@ -42,6 +46,39 @@ std::string NavigationAddress(std::string_view address)
     if (utf8::Utf16Length(address) > kMaxAddressUnits) return {};
     if (!address.empty() && address.front() == '/') return FileUri(address);
     return std::string(address);
+}
+
+std::string FilePathOfUri(std::string_view uri)
+{
+    if (!ascii::StartsWithNoCase(uri, "file://")) return {};
+    std::string_view encoded = uri.substr(7);
+    if (ascii::StartsWithNoCase(encoded, "localhost/")) encoded.remove_prefix(9);
+    if (!encoded.starts_with('/')) return {};  // another host's file
+    std::string path;
+    for (std::size_t i = 0; i < encoded.size(); ++i) {
+        if (encoded[i] == '?' || encoded[i] == '#') break;
+        const int high = i + 2 < encoded.size() ? ascii::HexValue(encoded[i + 1]) : -1;
+        const int low = high >= 0 ? ascii::HexValue(encoded[i + 2]) : -1;
+        if (encoded[i] == '%' && low >= 0) {
+            path.push_back(static_cast<char>(high * 16 + low));
+            i += 2;
+        } else {
+            path.push_back(encoded[i]);
+        }
+    }
+    return path;
+}
+
+bool IsUndeclaredWindows1252File(std::string_view address)
+{
+    const std::string path = FilePathOfUri(address);
+    if (path.empty()) return false;
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error)) return false;  // reading a directory throws
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << file.rdbuf();  // a read error ends the text, it throws nothing
+    return html::IsUndeclaredWindows1252(bytes.view());
 }
 
 std::string CurrentDirectoryFile(std::string_view name)

@@ -12,6 +12,14 @@ inline constexpr std::size_t kMaxAddressUnits = 2998;
 // as given. Over-long addresses become "".
 std::string NavigationAddress(std::string_view address);
 
+// The local path a file URI names, percent-decoded; "" for any other address.
+std::string FilePathOfUri(std::string_view uri);
+
+// Whether the local file an address names is to be read as Windows-1252, as
+// browsers read a file that is not valid UTF-8 and declares no character set.
+// False for any other address and for a file that cannot be read.
+bool IsUndeclaredWindows1252File(std::string_view address);
+
 // `name` in the process's current directory: the current directory, "/", name.
 // When the current directory has no path (it was deleted), the name alone: a
 // file made under it fails as the directory is gone, where "/" + name would

@@ -1,5 +1,6 @@
 #include "browser/CppWebBrowser.h"
 
+#include "browser/Address.h"
 #include "browser/NewWindowRequest.h"
 #include "html/Encoding.h"
 #include "info/WebLinks.h"
@@ -75,11 +76,24 @@ struct TCppWebBrowser::Native {
     static void Configure(TCppWebBrowser* pane, wxWebView* view)
     {
         auto* web = WEBKIT_WEB_VIEW(view->GetNativeBackend());
-        webkit_settings_set_default_charset(webkit_web_view_get_settings(web), "UTF-8");
+        ChooseDefaultCharset(web, pane->requested_);
         DisconnectToolkitHandler(web, view, "decide-policy");
         DisconnectToolkitHandler(web, view, "create");
         pane->policyHandler_ = g_signal_connect(web, "decide-policy", G_CALLBACK(&Native::DecidePolicy), pane);
         pane->createHandler_ = g_signal_connect(web, "create", G_CALLBACK(&Native::CreateRequested), pane);
+    }
+
+    // Pages that declare no character set are read as UTF-8, the system's own;
+    // a local file that is not valid UTF-8 and declares none is read as
+    // Windows-1252, as browsers read it. The engine applies the default when
+    // the page's text arrives, so choosing it before the load starts is enough,
+    // and a page that declares its character set is read by its declaration.
+    static void ChooseDefaultCharset(WebKitWebView* web, const std::string& target)
+    {
+        const char* charset = IsUndeclaredWindows1252File(target) ? "windows-1252" : "UTF-8";
+        WebKitSettings* settings = webkit_web_view_get_settings(web);
+        if (g_strcmp0(webkit_settings_get_default_charset(settings), charset) != 0)
+            webkit_settings_set_default_charset(settings, charset);
     }
 
     static void DisconnectToolkitHandler(WebKitWebView* web, wxWebView* view, const char* signal)
@@ -110,6 +124,8 @@ struct TCppWebBrowser::Native {
         WebKitNavigationAction* action =
             webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
         const gchar* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+        // A page's own navigation (a link, a script) gets the character set its target calls for.
+        if (uri && pane->requestedUri_ != uri) ChooseDefaultCharset(Of(pane), uri);
         wxWebViewEvent event(wxEVT_WEBVIEW_NAVIGATING, pane->view_->GetId(), wxString::FromUTF8(uri ? uri : ""),
                              wxString(),
                              webkit_navigation_action_is_user_gesture(action) ? wxWEBVIEW_NAV_ACTION_USER
@@ -337,6 +353,7 @@ void TCppWebBrowser::AddChild(wxWindowBase* child)
 // supersede a navigation asked for while it loads.
 void TCppWebBrowser::CreateView(const std::string& firstAddress)
 {
+    requested_ = firstAddress;  // the view is set up for it while it is created
     view_ = wxWebView::New(this, wxID_ANY, wxString::FromUTF8(firstAddress), wxDefaultPosition, GetClientSize(),
                            wxWebViewBackendWebKit);
     GetSizer()->Add(view_, 1, wxEXPAND);
@@ -357,6 +374,7 @@ void TCppWebBrowser::Load(const std::string& target)
 {
     // Only the latest navigation is ever handed over (a pending one is replaced by a newer one).
     issuedRequest_ = requests_;
+    Native::ChooseDefaultCharset(Native::Of(this), target);
     view_->LoadURL(wxString::FromUTF8(target));
     Requested(target);
 }

@@ -64,6 +64,32 @@ TEST(CurrentDirectoryFile, JoinsTheCurrentDirectoryWithSlash)
     std::filesystem::current_path(old);
 }
 
+TEST(FilePathOfUri, UndoesTheFileUriTheAddressBecame)
+{
+    const std::string path = "/tmp/a b/caf\xC3\xA9 #1%.htm";
+    EXPECT_EQ(FilePathOfUri(NavigationAddress(path)), path);
+    EXPECT_EQ(FilePathOfUri("FILE://localhost/x/y.htm"), "/x/y.htm");
+    EXPECT_EQ(FilePathOfUri("file:///x/y.htm?q=1#top"), "/x/y.htm");
+    EXPECT_EQ(FilePathOfUri("file:///x/100%"), "/x/100%");  // a stray % stays as it is
+    EXPECT_EQ(FilePathOfUri("file://server/share/y.htm"), "");
+    EXPECT_EQ(FilePathOfUri("http://127.0.0.1/y.htm"), "");
+    EXPECT_EQ(FilePathOfUri(""), "");
+}
+
+TEST(UndeclaredWindows1252File, ReadsTheFileAnAddressNames)
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "quillet-charset-XXXXXX").string();
+    const std::filesystem::path dir = mkdtemp(pattern.data());
+    std::ofstream(dir / "latin1 file.htm", std::ios::binary) << "<p>Caf\xE9";
+    std::ofstream(dir / "utf8.htm", std::ios::binary) << "<p>Caf\xC3\xA9";
+    EXPECT_TRUE(IsUndeclaredWindows1252File(NavigationAddress((dir / "latin1 file.htm").string())));
+    EXPECT_FALSE(IsUndeclaredWindows1252File(NavigationAddress((dir / "utf8.htm").string())));
+    EXPECT_FALSE(IsUndeclaredWindows1252File(NavigationAddress((dir / "missing.htm").string())));
+    EXPECT_FALSE(IsUndeclaredWindows1252File(NavigationAddress(dir.string())));  // a directory
+    EXPECT_FALSE(IsUndeclaredWindows1252File("http://127.0.0.1/latin1.htm"));
+    std::filesystem::remove_all(dir);
+}
+
 }  // namespace
 
 namespace {

@@ -1,6 +1,7 @@
 // The character set of pages that declare none: every pane reads them as
-// UTF-8, the system's code page, from its very first load on; a page that
-// declares its own character set is read by its declaration.
+// UTF-8, the system's code page, from its very first load on, except a local
+// file that is not valid UTF-8, which is read as Windows-1252 as browsers do;
+// a page that declares its own character set is read by its declaration.
 #include "GuiTestSupport.h"
 
 #include "app/QuilletApp.h"
@@ -93,6 +94,60 @@ TEST_F(PaneCharsetTest, ALocalFileWithoutADeclaredCharacterSetIsReadAsUtf8)
     dir_.Write("local.htm", "<html><body>" + kText + "</body></html>");
     Load((dir_.Path() / "local.htm").string());
     EXPECT_EQ(ShownText(pane_), kText);
+}
+
+// A local file that declares no character set and is not valid UTF-8 is read
+// as Windows-1252, as browsers read it; any other file is read as before.
+TEST_F(PaneCharsetTest, ALocalFileThatIsNotUtf8AndDeclaresNothingIsReadAsWindows1252)
+{
+    struct Case {
+        const char* what;
+        std::string body;
+        std::string shown;
+    };
+    const std::string latin1 = "Caf\xE9 cr\xE8me \x80";  // "Café crème €" in Windows-1252
+    const std::string readAs1252 = "Caf\xC3\xA9 cr\xC3\xA8me \xE2\x82\xAC";
+    const Case cases[] = {
+        {"Latin-1, no declaration", "<html><body>" + latin1 + "</body></html>", readAs1252},
+        {"UTF-8, no declaration, after a Latin-1 file", "<html><body>" + kText + "</body></html>", kText},
+        {"declared windows-1252", "<html><head><meta charset=\"windows-1252\"></head><body>" + latin1 +
+                                      "</body></html>",
+         readAs1252},
+        {"a declared KOI8-R wins over the guess",
+         "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=koi8-r\"></head><body>"
+         "\xF6\xEF\xE5</body></html>",
+         "\xD0\x96\xD0\x9E\xD0\x95"},
+        {"declared UTF-8 with Latin-1 bytes stays UTF-8",
+         "<html><head><meta charset=\"utf-8\"></head><body>Caf\xE9</body></html>", "Caf\xEF\xBF\xBD"},
+        {"Latin-1 again", "<html><body>" + latin1 + "</body></html>", readAs1252},
+    };
+    for (const Case& c : cases) {
+        const std::string name = "file" + std::to_string(&c - cases) + ".htm";
+        dir_.Write(name, c.body);
+        Load((dir_.Path() / name).string());
+        EXPECT_EQ(ShownText(pane_), c.shown) << c.what;
+    }
+
+    // Pages served without a character set are still read as UTF-8 after it,
+    // whether the pane loads them or the Latin-1 page navigates there itself.
+    server_.Page("/plain", "<html><body>" + kText + "</body></html>", "text/html");
+    Load(server_.Url("/plain"));
+    EXPECT_EQ(ShownText(pane_), kText);
+    Load((dir_.Path() / "file0.htm").string());
+    ASSERT_EQ(ShownText(pane_), readAs1252);
+    server_.Page("/linked", "<html><body>linked " + kText + "</body></html>", "text/html");
+    pane_->View()->RunScript("location.href = '" + server_.Url("/linked") + "'");
+    EXPECT_TRUE(WaitUntil([&] { return ShownText(pane_).starts_with("linked"); }));
+    EXPECT_EQ(ShownText(pane_), "linked " + kText);
+}
+
+TEST_F(PaneCharsetTest, TheFirstPageOfAPaneMayBeALatin1File)
+{
+    // The view is created on this address: it is set up for it before it starts loading.
+    dir_.Write("first.htm", "<html><body>Caf\xE9</body></html>");
+    Load((dir_.Path() / "first.htm").string());
+    EXPECT_EQ(ShownText(pane_), "Caf\xC3\xA9");
+    EXPECT_EQ(pane_->DocumentText(), "<html><body>Caf\xC3\xA9</body></html>");
 }
 
 // The main window and its capture window, on a loopback server.
