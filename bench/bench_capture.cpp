@@ -1,8 +1,11 @@
 // Process with the capture on the real windows: from the Process button to
 // the moment the capture window has closed with title, subtitle and picture
-// address written into the main window (Process returns then). Each run asks
-// for another item number, so every run loads the page from the server. It
-// runs once with an item page of the old layout and once with one of today's.
+// address written into the main window (Process returns then). Beside it, in
+// the same run and turn about, a capture run of five items through the same
+// capture window, from its start to its outcomes; its goal is five single
+// captures plus 100 ms. Each capture asks for another item number, so every
+// one loads the page from the server. It runs once with an item page of the
+// old layout and once with one of today's.
 #include "BenchSupport.h"
 #include "GuiBench.h"
 #include "GuiTestSupport.h"
@@ -16,6 +19,7 @@
 #include <wx/textctrl.h>
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,6 +30,8 @@ using Clock = std::chrono::steady_clock;
 constexpr int kWarmUps = 2;
 constexpr int kIterations = 20;
 constexpr double kTargetMs = 500;
+constexpr std::size_t kRunItems = 5;
+constexpr double kRunAllowanceMs = 100;  // beyond kRunItems single captures
 constexpr long kFirstItem = 250123450000;
 constexpr std::size_t kPageBytes = 100 * 1024;         // about the size of an item page of old
 constexpr std::size_t kTodaysPageBytes = 3 * 1024 * 1024;  // today's run to megabytes
@@ -79,6 +85,44 @@ struct Layout {
     std::string title, subtitle;
 };
 
+// Captures the next kRunItems item numbers in one run of the capture window;
+// the time it took, or nothing (after saying why) when an item was not captured.
+std::optional<double> TimeCaptureRun(TfrmCullWin& window, const LoopbackServer& server, const Layout& layout,
+                                     const std::string& picture, long& item)
+{
+    std::vector<std::string> numbers;
+    for (std::size_t i = 0; i < kRunItems; ++i) numbers.push_back(std::to_string(item++));
+    const auto started = Clock::now();
+    const std::vector<cull::ItemOutcome> outcomes = window.CaptureItems(numbers);
+    const auto ended = Clock::now();
+    for (std::size_t i = 0; i < numbers.size(); ++i) {
+        const bool captured = i < outcomes.size() && outcomes[i].kind == cull::ItemOutcomeKind::Captured &&
+                              outcomes[i].item.title == layout.title && outcomes[i].item.picture == picture &&
+                              server.Requests("/ws/eBayISAPI.dll?ViewItem&item=" + numbers[i]) == 1;
+        if (!captured) {
+            std::fprintf(stderr, "bench_capture: the run (%s) did not capture item %s: %s\n", layout.name,
+                         numbers[i].c_str(), i < outcomes.size() ? outcomes[i].reason.c_str() : "no outcome");
+            return std::nullopt;
+        }
+    }
+    if (window.IsShown()) {
+        std::fprintf(stderr, "bench_capture: the capture window stayed up after the run\n");
+        return std::nullopt;
+    }
+    return std::chrono::duration<double, std::milli>(ended - started).count();
+}
+
+// "goal 5 x 120.3 ms + 100 ms = 701.5 ms: the run's median 640.2 ms meets it".
+std::string RunGoalLine(const std::vector<double>& single, const std::vector<double>& run)
+{
+    const double goal = static_cast<double>(kRunItems) * Median(single) + kRunAllowanceMs;
+    const double median = Median(run);
+    char line[200];
+    std::snprintf(line, sizeof line, "goal %zu x %.1f ms + %.0f ms = %.1f ms: the run's median %.1f ms %s it",
+                  kRunItems, Median(single), kRunAllowanceMs, goal, median, median <= goal ? "meets" : "misses");
+    return line;
+}
+
 std::string SessionFile(const LoopbackServer& server)
 {
     return server.HostsSection() +
@@ -122,7 +166,7 @@ int Run()
     long item = kFirstItem;
     for (const Layout& layout : layouts) {
         server.Page("/ws/eBayISAPI.dll", layout.page);  // every item number
-        std::vector<double> samples;
+        std::vector<double> samples, runSamples;
         for (int i = 0; i < kWarmUps + kIterations; ++i) {
             const std::string number = std::to_string(item++);
             TfrmGalmer::SetText(main->edtFtrdItmNmbr, number);
@@ -152,10 +196,19 @@ int Run()
                 return 1;
             }
             PumpFor(std::chrono::milliseconds(20));
+
+            const std::optional<double> run = TimeCaptureRun(*wxGetApp().frmCullWin, server, layout, picture, item);
+            if (!run) return 1;
+            if (i >= kWarmUps) runSamples.push_back(*run);
+            PumpFor(std::chrono::milliseconds(20));
         }
         std::printf("Process with capture, press to fields written (%s, %d runs after %d warm-ups, item page %zu "
                     "bytes):\n  %s\n",
                     layout.name, kIterations, kWarmUps, layout.page.size(), TimingLine(samples, kTargetMs).c_str());
+        std::printf("Capture run of %zu items, start to outcomes (%s, %d runs, in turn with the above):\n  %s\n  %s\n",
+                    kRunItems, layout.name, kIterations,
+                    TimingLine(runSamples, static_cast<double>(kRunItems) * Median(samples) + kRunAllowanceMs).c_str(),
+                    RunGoalLine(samples, runSamples).c_str());
     }
     main->Destroy();
     PumpFor(std::chrono::milliseconds(20));

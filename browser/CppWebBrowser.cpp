@@ -235,8 +235,9 @@ struct TCppWebBrowser::Native {
 
     static bool Loading(TCppWebBrowser* pane) { return webkit_web_view_is_loading(Of(pane)); }
 
-    // The address as the engine spells it (normalised) once a load of it is asked for.
-    static std::string RequestedUri(TCppWebBrowser* pane)
+    // Where the engine stands: the address last asked for as the engine spells
+    // it (normalised), or where its load has since taken it.
+    static std::string EngineAddress(TCppWebBrowser* pane)
     {
         const gchar* uri = webkit_web_view_get_uri(Of(pane));
         return uri ? uri : "";
@@ -367,7 +368,7 @@ void TCppWebBrowser::CreateView(const std::string& firstAddress)
     view_->Bind(wxEVT_WEBVIEW_LOADED, &TCppWebBrowser::OnLoaded, this);
     firstLoad_ = true;
     issuedRequest_ = requests_;
-    Requested(firstAddress);
+    requested_ = firstAddress;
 }
 
 void TCppWebBrowser::Load(const std::string& target)
@@ -376,13 +377,7 @@ void TCppWebBrowser::Load(const std::string& target)
     issuedRequest_ = requests_;
     Native::ChooseDefaultCharset(Native::Of(this), target);
     view_->LoadURL(wxString::FromUTF8(target));
-    Requested(target);
-}
-
-void TCppWebBrowser::Requested(const std::string& target)
-{
     requested_ = target;
-    requestedUri_ = Native::RequestedUri(this);
 }
 
 unsigned TCppWebBrowser::Navigate(const std::string& url)
@@ -503,7 +498,7 @@ void TCppWebBrowser::EndWithoutDocument()
 {
     document_ = std::string();
     owed_ = false;
-    RaiseDownloadComplete({issuedRequest_, Native::RequestedUri(this), true,
+    RaiseDownloadComplete({issuedRequest_, Native::EngineAddress(this), true,
                            loadError_.value_or("the engine ended the load without a page")});
 }
 
@@ -534,7 +529,7 @@ void TCppWebBrowser::LoadStarted()
     reading_ = false;
     // An error page arriving after the pane gave up waiting for it belongs to
     // a navigation already notified.
-    const bool lateErrorPage = !lateErrorPageFor_.empty() && Native::RequestedUri(this) == lateErrorPageFor_;
+    const bool lateErrorPage = !lateErrorPageFor_.empty() && Native::EngineAddress(this) == lateErrorPageFor_;
     lateErrorPageFor_.clear();
     if (!lateErrorPage) Owe();
     // The engine's error page belongs to the load that failed.
@@ -552,8 +547,13 @@ void TCppWebBrowser::LoadFailed(bool errorPageFollows, const std::string& failin
     // A load asked for after the one that failed, but before the failure was
     // known, is superseded by the error page: ask for it again once that page
     // is in (once per request, so a load that keeps failing cannot loop),
-    // unless a newer navigation is already waiting.
-    if (errorPageFollows && failingUri != requestedUri_ && reaskedFor_ != requests_ && !pending_) {
+    // unless a newer navigation is already waiting. It is told by its
+    // navigation, not by address: a redirect fails at an address of its own
+    // (and by then the engine stands at the page before it), and asking for
+    // such a load again would start one nobody wants, whose late events run
+    // into the next navigation.
+    const bool superseded = loadRequest_ != issuedRequest_;
+    if (errorPageFollows && superseded && reaskedFor_ != requests_ && !pending_) {
         pending_ = requested_;
         reaskedFor_ = requests_;
     }

@@ -82,7 +82,6 @@ private:
     void LoadFailed(bool errorPageFollows, const std::string& failingUri, const std::string& message);
     void MainDocumentArrived();
     void Load(const std::string& target);
-    void Requested(const std::string& target);
     void LoadFinished();
     void TakeDocument();
     void DocumentTaken(unsigned generation, std::string text, PaneLoad load);
@@ -98,8 +97,7 @@ private:
     bool failedLoad_ = false;             // a load failed and the engine will show its error page
     bool errorPageLoading_ = false;       // ... which is now on its way
     std::optional<std::string> pending_;  // a navigation waiting for the engine to be free
-    std::string requested_;               // the last address asked for ...
-    std::string requestedUri_;            // ... as the engine spells it
+    std::string requested_;               // the last address asked for
     unsigned requests_ = 0;               // counts the addresses asked for
     unsigned reaskedFor_ = 0;             // the request last asked for again
     wxTimer settleTimer_;                 // gives up waiting for a load that never ends

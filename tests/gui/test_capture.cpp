@@ -707,6 +707,66 @@ TEST_F(CaptureTest, ACaptureRunTakesEachItemInTurnAndCanBeCancelled)
     EXPECT_EQ(Field(main_->edtOverdTitle), "BRASS LAMP &AMP; SHADE");
 }
 
+// An item whose address redirects to a refused port fails, and the item after
+// it is still taken from its own page: the failed load's late events (its
+// error page, anything the pane does after it) never end the next capture.
+// The pair runs many times over, with the good page served at once or held
+// back until the failed load has long ended, so that the timings vary.
+TEST_F(CaptureTest, AnItemAfterAFailedRedirectIsTakenFromItsOwnPage)
+{
+    const std::string refused = "http://127.0.0.1:" + std::to_string(RefusingPort()) + "/item";
+    const std::string picture = server_.Url("/pics/today.jpg");
+    constexpr int kPairs = 8;
+    std::vector<std::string> numbers;
+    for (int pair = 0; pair < kPairs; ++pair) {
+        const std::string failing = std::to_string(500 + 2 * pair), good = std::to_string(501 + 2 * pair);
+        server_.Redirect(ItemPath(failing), refused);
+        const std::string page = TodaysPageWith("Lamp " + good, "", picture);
+        if (pair % 2 == 0) server_.Page(ItemPath(good), page);
+        else server_.HeldPage(ItemPath(good), page);
+        numbers.push_back(failing);
+        numbers.push_back(good);
+    }
+    TypeFields(kKept[0], kKept[1], kKept[2]);
+
+    // A held page is let go a while after the window has moved on to it.
+    std::string releasedFor;
+    auto movedOn = std::chrono::steady_clock::now();
+    WhileRunning observer(cull_, [&] {
+        const std::size_t colon = Status().rfind(": ");
+        if (!cull_->IsShown() || !Status().starts_with("Item ") || colon == std::string::npos) return false;
+        const std::string number = Status().substr(colon + 2);
+        if (number != releasedFor) {
+            releasedFor = number;
+            movedOn = std::chrono::steady_clock::now();
+        } else if (std::chrono::steady_clock::now() - movedOn > std::chrono::milliseconds(300)) {
+            server_.Release(ItemPath(number));
+        }
+        return false;
+    }, std::chrono::seconds(120));
+    const std::vector<cull::ItemOutcome> outcomes = cull_->CaptureItems(numbers);
+
+    EXPECT_FALSE(observer.TimedOut());
+    ASSERT_EQ(outcomes.size(), numbers.size());
+    for (std::size_t i = 0; i < outcomes.size(); ++i) {
+        SCOPED_TRACE(numbers[i]);
+        EXPECT_EQ(outcomes[i].number, numbers[i]);
+        if (i % 2 == 0) {
+            EXPECT_EQ(outcomes[i].kind, cull::ItemOutcomeKind::LoadFailed);
+            EXPECT_NE(outcomes[i].reason.find("the item page could not be loaded: "), std::string::npos)
+                << outcomes[i].reason;
+            EXPECT_EQ(outcomes[i].reason.find("turned away"), std::string::npos) << outcomes[i].reason;
+            // Asked for again, it would be a load nobody wants, whose events run into the next item's.
+            EXPECT_EQ(server_.Requests(ItemPath(numbers[i])), 1) << "the failed address was asked for again";
+        } else {
+            EXPECT_EQ(outcomes[i].kind, cull::ItemOutcomeKind::Captured) << outcomes[i].reason;
+            EXPECT_EQ(outcomes[i].item.title, "Lamp " + numbers[i]);
+            EXPECT_EQ(server_.Requests(ItemPath(numbers[i])), 1);
+        }
+    }
+    EXPECT_EQ(Fields(), kKept);
+}
+
 // Process in the marketplace gallery captures the featured item and the four
 // related ones in one run, whatever layout each page has, and builds the
 // block from what the run found: a picture for every item that has one.
