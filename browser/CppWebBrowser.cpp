@@ -378,6 +378,7 @@ void TCppWebBrowser::Load(const std::string& target)
     Native::ChooseDefaultCharset(Native::Of(this), target);
     view_->LoadURL(wxString::FromUTF8(target));
     requested_ = target;
+    requestedUri_ = Native::EngineAddress(this);
 }
 
 unsigned TCppWebBrowser::Navigate(const std::string& url)

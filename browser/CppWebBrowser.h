@@ -98,6 +98,7 @@ private:
     bool errorPageLoading_ = false;       // ... which is now on its way
     std::optional<std::string> pending_;  // a navigation waiting for the engine to be free
     std::string requested_;               // the last address asked for
+    std::string requestedUri_;            // ... as the engine spells it (the navigation the pane itself asked for)
     unsigned requests_ = 0;               // counts the addresses asked for
     unsigned reaskedFor_ = 0;             // the request last asked for again
     wxTimer settleTimer_;                 // gives up waiting for a load that never ends
