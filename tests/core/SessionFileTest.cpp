@@ -738,7 +738,9 @@ TEST_F(SessionFileTest, KilledSaveLeavesAllOldOrAllNewAndNextSaveClearsItsLeftov
     std::mt19937 random(12345);
     std::set<std::string> seen;
     std::size_t leftovers = 0;
-    for (int round = 0; round < 40; ++round) {
+    // Forty rounds, and more (a bounded number) until one kill has caught a
+    // save half-way: on a busy machine the kills can keep missing the window.
+    for (int round = 0; round < 40 || (leftovers == 0 && round < 400); ++round) {
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
