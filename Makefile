@@ -46,7 +46,7 @@ $(SAN_BUILD)/CMakeCache.txt: | deps
 test: build $(SAN_BUILD)/CMakeCache.txt
 	cmake --build $(SAN_BUILD) -j$(JOBS)
 	ctest --test-dir $(SAN_BUILD) --output-on-failure
-	ctest --test-dir $(BUILD) --output-on-failure --repeat until-pass:2
+	ctest --test-dir $(BUILD) --output-on-failure
 
 bench: build
 	cmake --build $(BUILD) -j$(JOBS) --target benchmarks

@@ -159,6 +159,7 @@ struct TCppWebBrowser::Native {
         Trace(pane, event == WEBKIT_LOAD_STARTED ? "started" : event == WEBKIT_LOAD_FINISHED ? "finished" : "progress",
               webkit_web_view_get_uri(web));
         if (event == WEBKIT_LOAD_STARTED) pane->LoadStarted();
+        else if (event == WEBKIT_LOAD_REDIRECTED) pane->LoadRedirected(EngineAddress(pane));
         else if (event == WEBKIT_LOAD_COMMITTED) WatchMainResource(pane, web);
         else if (event == WEBKIT_LOAD_FINISHED) pane->LoadFinished();
     }
@@ -368,7 +369,7 @@ void TCppWebBrowser::CreateView(const std::string& firstAddress)
     view_->Bind(wxEVT_WEBVIEW_LOADED, &TCppWebBrowser::OnLoaded, this);
     firstLoad_ = true;
     issuedRequest_ = requests_;
-    requested_ = firstAddress;
+    Requested(firstAddress);
 }
 
 void TCppWebBrowser::Load(const std::string& target)
@@ -377,8 +378,19 @@ void TCppWebBrowser::Load(const std::string& target)
     issuedRequest_ = requests_;
     Native::ChooseDefaultCharset(Native::Of(this), target);
     view_->LoadURL(wxString::FromUTF8(target));
+    Requested(target);
+}
+
+void TCppWebBrowser::Requested(const std::string& target)
+{
     requested_ = target;
     requestedUri_ = Native::EngineAddress(this);
+    redirectedTo_.clear();
+}
+
+void TCppWebBrowser::LoadRedirected(const std::string& address)
+{
+    redirectedTo_.insert(address);
 }
 
 unsigned TCppWebBrowser::Navigate(const std::string& url)
@@ -548,12 +560,14 @@ void TCppWebBrowser::LoadFailed(bool errorPageFollows, const std::string& failin
     // A load asked for after the one that failed, but before the failure was
     // known, is superseded by the error page: ask for it again once that page
     // is in (once per request, so a load that keeps failing cannot loop),
-    // unless a newer navigation is already waiting. It is told by its
-    // navigation, not by address: a redirect fails at an address of its own
-    // (and by then the engine stands at the page before it), and asking for
-    // such a load again would start one nobody wants, whose late events run
-    // into the next navigation.
-    const bool superseded = loadRequest_ != issuedRequest_;
+    // unless a newer navigation is already waiting. The engine may report the
+    // older load's start after the newer one was handed over, so its request
+    // id alone does not tell them apart; the address the load failed at does,
+    // unless a redirect of the newer navigation took it there. Asking again
+    // for a load that was not superseded would start one nobody wants, whose
+    // late events run into the next navigation.
+    const bool failedElsewhere = failingUri != requestedUri_ && !redirectedTo_.contains(failingUri);
+    const bool superseded = loadRequest_ != issuedRequest_ || failedElsewhere;
     if (errorPageFollows && superseded && reaskedFor_ != requests_ && !pending_) {
         pending_ = requested_;
         reaskedFor_ = requests_;

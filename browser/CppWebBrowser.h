@@ -27,6 +27,7 @@
 
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 
 class TCppWebBrowser : public wxPanel {
@@ -82,6 +83,8 @@ private:
     void LoadFailed(bool errorPageFollows, const std::string& failingUri, const std::string& message);
     void MainDocumentArrived();
     void Load(const std::string& target);
+    void Requested(const std::string& target);
+    void LoadRedirected(const std::string& address);
     void LoadFinished();
     void TakeDocument();
     void DocumentTaken(unsigned generation, std::string text, PaneLoad load);
@@ -99,6 +102,7 @@ private:
     std::optional<std::string> pending_;  // a navigation waiting for the engine to be free
     std::string requested_;               // the last address asked for
     std::string requestedUri_;            // ... as the engine spells it (the navigation the pane itself asked for)
+    std::set<std::string> redirectedTo_;  // ... and where redirects have taken it since
     unsigned requests_ = 0;               // counts the addresses asked for
     unsigned reaskedFor_ = 0;             // the request last asked for again
     wxTimer settleTimer_;                 // gives up waiting for a load that never ends
