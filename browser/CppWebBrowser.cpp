@@ -623,10 +623,27 @@ void TCppWebBrowser::DocumentTaken(unsigned generation, std::string text, PaneLo
 {
     if (generation != generation_) return;  // a newer load has started meanwhile
     reading_ = false;
+    if (AskAgainAfterLateBlankPage(load)) return;
     document_ = std::move(text);
     if (!owed_) return;  // its navigation was ended already (an error page that came late)
     owed_ = false;
     RaiseDownloadComplete(std::move(load));
+}
+
+// A blank page asked for just before (a stop, say) can be reported as
+// started only after the next navigation was handed over; the engine then
+// drops that navigation, and the blank page ends under its request. The
+// navigation is asked for again, once, so that a page which itself turns
+// to a blank one still ends.
+bool TCppWebBrowser::AskAgainAfterLateBlankPage(const PaneLoad& load)
+{
+    const bool lateBlankPage = !load.failed && load.address == "about:blank" && requested_ != "about:blank" &&
+                               load.request == issuedRequest_ && !pending_ && reaskedFor_ != requests_;
+    if (!lateBlankPage) return false;
+    Native::Trace(this, "a blank page ended in place of", requested_.c_str());
+    reaskedFor_ = requests_;
+    Load(requested_);
+    return true;
 }
 
 void TCppWebBrowser::RaiseDownloadComplete(PaneLoad load)

@@ -88,6 +88,7 @@ private:
     void LoadFinished();
     void TakeDocument();
     void DocumentTaken(unsigned generation, std::string text, PaneLoad load);
+    bool AskAgainAfterLateBlankPage(const PaneLoad& load);
     void RaiseDownloadComplete(PaneLoad load);
     void WatchStop();
     void PageAnswered(unsigned ping);

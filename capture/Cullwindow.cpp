@@ -123,12 +123,8 @@ void TfrmCullWin::StartLoading(const std::string& address)
     itemAddress_ = address;
     itemRequest_ = 0;
     blankRequest_ = 0;
-    blankedFirst_ = false;
     timeLimit_.StartOnce(static_cast<int>(captureTimeLimit.count()));
-    if (PaneShowsAPage()) {
-        blankedFirst_ = true;
-        blankRequest_ = broCull->Navigate("about:blank");
-    }
+    if (PaneShowsAPage()) blankRequest_ = broCull->Navigate("about:blank");
     else LoadItemPage();
 }
 
@@ -147,10 +143,6 @@ void TfrmCullWin::broCullDownloadComplete()
         return;
     }
     if (itemRequest_ == 0 || load.request != itemRequest_) return;  // not this capture's page
-    // The blank page asked for first can be reported late, under the item's
-    // navigation, when the engine said it started only after the item was
-    // handed over; the item's own page follows under the same navigation.
-    if (blankedFirst_ && !load.failed && load.address == "about:blank") return;
     if (const auto reason = cull::WhyNoPage(load)) {
         ItemPageFailed(*reason);
         return;

@@ -72,7 +72,6 @@ private:
     // superseded or given up (which the engine may report late) is not its page.
     std::string itemAddress_;
     unsigned blankRequest_ = 0;  // the blank page shown while the item page comes
-    bool blankedFirst_ = false;  // this capture blanked the pane before its item page
     unsigned itemRequest_ = 0;   // the item page's navigation; 0 once nothing more is awaited
     wxTimer timeLimit_;
     // The outcomes of a capture run while one is under way, and the item whose turn it is.

@@ -133,6 +133,38 @@ TEST_F(PaneFixture, ANavigationStartedWhileAFailedOneEndsStillArrives)
     }
 }
 
+// A page of megabytes, still being read when it is stopped, and the next
+// page asked for at once, as a capture does between two items: the stop's
+// blank page can be reported after the next page was handed over, and must
+// never stand in for it.
+TEST_F(PaneFixture, APageAskedForRightAfterAStopIsTheDocument)
+{
+    std::string data = "<script>var d = [";
+    while (data.size() < 128 * 1024) data += "{\"html\":\"<span class=\\\"a\\\">a<b</span>\"},";
+    data += "0];</script>\n";
+    std::string bulk;
+    while (bulk.size() < 3 * 1024 * 1024) bulk += std::string(2000, ' ') + "<div>row</div>\n" + data;
+    int round = 0;
+    for (int delayMs : {0, 1, 2, 5, 10, 20, 40}) {
+        const std::string before = "/before" + std::to_string(round), next = "/next" + std::to_string(round);
+        const std::string picture = "/held" + std::to_string(round) + ".jpg";
+        ++round;
+        server_.HeldPage(picture, "");
+        server_.Page(before, "<html><body><img src=\"" + picture + "\">" + before + bulk + "</body></html>");
+        server_.Page(next, "<html><body>" + next + "</body></html>");
+        Load(server_.Url(before));
+        const int downloads = downloads_;
+        pane_->StopPage();
+        PumpFor(std::chrono::milliseconds(delayMs));
+        const unsigned request = WebTools.NavigateTo(pane_, server_.Url(next));
+        EXPECT_TRUE(WaitUntil([&] { return downloads_ > downloads && pane_->EndedLoad().request >= request; }))
+            << "after " << delayMs << " ms";
+        EXPECT_EQ(pane_->EndedLoad().address, server_.Url(next)) << "after " << delayMs << " ms";
+        EXPECT_NE(pane_->DocumentText().find(next), std::string::npos) << "after " << delayMs << " ms";
+        server_.Release(picture);
+    }
+}
+
 TEST_F(PaneFixture, TheLastOfNavigationsAskedForAtOnceIsTheDocument)
 {
     server_.Page("/first", "<html><body>first</body></html>");
