@@ -54,19 +54,7 @@ std::string FilePathOfUri(std::string_view uri)
     std::string_view encoded = uri.substr(7);
     if (ascii::StartsWithNoCase(encoded, "localhost/")) encoded.remove_prefix(9);
     if (!encoded.starts_with('/')) return {};  // another host's file
-    std::string path;
-    for (std::size_t i = 0; i < encoded.size(); ++i) {
-        if (encoded[i] == '?' || encoded[i] == '#') break;
-        const int high = i + 2 < encoded.size() ? ascii::HexValue(encoded[i + 1]) : -1;
-        const int low = high >= 0 ? ascii::HexValue(encoded[i + 2]) : -1;
-        if (encoded[i] == '%' && low >= 0) {
-            path.push_back(static_cast<char>(high * 16 + low));
-            i += 2;
-        } else {
-            path.push_back(encoded[i]);
-        }
-    }
-    return path;
+    return ascii::PercentDecoded(encoded.substr(0, encoded.find_first_of("?#")));
 }
 
 bool IsUndeclaredWindows1252File(std::string_view address)

@@ -248,8 +248,7 @@ struct TCppWebBrowser::Native {
     {
         WebKitWebView* web = Of(pane);
         auto* snap = new Snapshot{pane, generation, std::move(load), {}, {}};
-        const gchar* uri = webkit_web_view_get_uri(web);
-        snap->load.address = uri ? uri : "";
+        snap->load.address = EngineAddress(pane);
         snap->deadline = g_timeout_add(kSnapshotWaitMs, &Native::SnapshotOverdue, snap);
         WebKitWebResource* resource = webkit_web_view_get_main_resource(web);
         if (!resource) {

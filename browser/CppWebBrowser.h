@@ -16,9 +16,10 @@
 // The document's text is read from its bytes by the character set its
 // response, byte-order mark or <meta> declares, never by asking the page; a
 // document that declares no character set is read as UTF-8, the system's
-// code page (as Windows-1252 when its bytes are not UTF-8). A link asking for a new window (a named target, or a script
-// opening one from a click) never opens one: a web address goes to the
-// desktop's browser and the pane stays on its page.
+// code page (as Windows-1252 when its bytes are not UTF-8). A link asking for
+// a new window (a named target, or a script opening one from a click) never
+// opens one: a web address goes to the desktop's browser and the pane stays
+// on its page.
 #include "browser/PaneLoad.h"
 
 #include <wx/panel.h>

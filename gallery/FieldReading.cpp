@@ -46,14 +46,9 @@ FieldReading Decoded(std::string_view field)
     return Value(std::move(text));
 }
 
-bool AllDigits(std::string_view text)
-{
-    return !text.empty() && std::all_of(text.begin(), text.end(), IsAsciiDigit);
-}
-
 bool IsNumber(std::string_view text)
 {
-    return AllDigits(text) && text.size() <= kMaxNumberDigits;
+    return IsAsciiDigits(text) && text.size() <= kMaxNumberDigits;
 }
 
 // Digits with blanks between them ("2501 2345 6789"), as one number.
@@ -92,13 +87,6 @@ bool BeginsWithHostName(std::string_view text)
 {
     const std::string_view first = text.substr(0, text.find_first_of("/?#"));
     return first.find('.') != std::string_view::npos;
-}
-
-bool IsPictureHost(std::string_view host)
-{
-    return host == kPictureDomain ||
-           (host.size() > kPictureDomain.size() && host.ends_with(kPictureDomain) &&
-            host[host.size() - kPictureDomain.size() - 1] == '.');
 }
 
 // ".../s-l1600.jpg" asked for as ".../s-l500.jpg": the size is the digits after "s-l" in the last path part.
@@ -175,7 +163,7 @@ FieldReading ReadPictureAddress(std::string_view field)
     if (!oneAddress || !StartsWithWebScheme(address) || market::HostOf(address).empty())
         return Nothing("it is not an absolute http or https address");
     const std::string secure = OverHttps(address);
-    return Value(IsPictureHost(market::HostOf(secure)) ? InGallerySize(secure) : secure);
+    return Value(market::IsDomainOrSubdomain(market::HostOf(secure), kPictureDomain) ? InGallerySize(secure) : secure);
 }
 
 FieldReading ReadStoreLink(std::string_view field, std::string_view siteHost)

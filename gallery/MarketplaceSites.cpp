@@ -35,9 +35,7 @@ const std::array<MarketplaceSite, 11> kSites{{
 
 const MarketplaceSite* FindSite(std::string_view code)
 {
-    while (!code.empty() && ascii::IsHtmlBlank(code.front())) code.remove_prefix(1);
-    while (!code.empty() && ascii::IsHtmlBlank(code.back())) code.remove_suffix(1);
-    const std::string lower = ascii::AsciiLower(code);
+    const std::string lower = ascii::AsciiLower(ascii::TrimHtmlBlanks(code));
     const auto found = std::find_if(kSites.begin(), kSites.end(),
                                     [&](const MarketplaceSite& site) { return ascii::EqualsNoCase(site.code, lower); });
     return found == kSites.end() ? nullptr : &*found;

@@ -217,7 +217,7 @@ std::string CharsetOfMeta(std::string_view bytes) {
 std::string DecodeDocument(std::string_view bytes, std::string_view contentType) {
     if (SniffByteOrderMark(bytes) != ByteOrderMark::None) return DecodeAsBrowser(bytes).text;
     const std::string label = DeclaredCharset(bytes, contentType);
-    if (label.empty()) return utf8::IsValid(bytes) ? std::string(bytes) : utf8::FromWindows1252(bytes);
+    if (label.empty()) return utf8::FromLegacy(bytes);  // UTF-8, else Windows-1252
     switch (ClassifyCharset(label)) {
         case CharsetKind::Utf8: return utf8::WithReplacementCharacters(bytes);
         case CharsetKind::Windows1252: return utf8::FromWindows1252(bytes);

@@ -23,23 +23,6 @@ constexpr std::array<std::string_view, 5> kSchemesWithHost{"http", "https", "ftp
 
 bool IsSlash(char c) { return c == '/' || c == '\\'; }
 
-std::string PercentDecoded(std::string_view text) {
-    std::string decoded;
-    decoded.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size()) {
-            const int high = HexValue(text[i + 1]), low = HexValue(text[i + 2]);
-            if (high >= 0 && low >= 0) {
-                decoded += static_cast<char>(high * 16 + low);
-                i += 2;
-                continue;
-            }
-        }
-        decoded += text[i];
-    }
-    return decoded;
-}
-
 // What follows the scheme and its colon, or the whole address when it has none.
 std::string_view AfterScheme(std::string_view compact) {
     const std::string scheme = SchemeOf(compact);
@@ -87,11 +70,6 @@ constexpr AllowedSite kAllowedSites[] = {
     {"ec.europa.eu", LinkPurpose::LegalInformation, "/consumers/odr", "the EU online dispute resolution page"},
 };
 
-bool IsDomainOrSubdomain(std::string_view host, std::string_view domain) {
-    if (host == domain) return true;
-    return host.size() > domain.size() && host.ends_with(domain) && host[host.size() - domain.size() - 1] == '.';
-}
-
 // Characters a host may not hold (the URL standard's forbidden domain code points).
 bool IsForbiddenInHost(char c) {
     const auto byte = static_cast<unsigned char>(c);
@@ -129,6 +107,11 @@ std::string Base64Decoded(std::string_view text) {
 }
 
 }  // namespace
+
+bool IsDomainOrSubdomain(std::string_view host, std::string_view domain) {
+    if (host == domain) return true;
+    return host.size() > domain.size() && host.ends_with(domain) && host[host.size() - domain.size() - 1] == '.';
+}
 
 std::string CompactAddress(std::string_view value) {
     std::string compact;

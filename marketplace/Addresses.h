@@ -28,6 +28,10 @@ bool NamesHost(std::string_view compact);
 // lower case, one trailing dot dropped. Empty when it names none.
 std::string HostOf(std::string_view compact);
 
+// Whether `host` is `domain` or one of its subdomains ("i.ebayimg.com" of
+// "ebayimg.com", never "notebayimg.com"). Both in lower case.
+bool IsDomainOrSubdomain(std::string_view host, std::string_view domain);
+
 // Whether `host` belongs to the marketplace: one of its country sites
 // (ebay.com, ebay.co.uk, ebay.de, ...) or its picture host, or a subdomain.
 bool IsMarketplaceHost(std::string_view host);
