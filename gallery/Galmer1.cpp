@@ -345,7 +345,7 @@ void TfrmGalmer::SaveSessionFields()
 {
     session_ = std::make_unique<SessionFile>(kSessionPath);
     // One write for every section, so that a save cut short leaves no mix of old and new.
-    std::vector<std::pair<std::string, std::string>> keys{{"1", "test"}};
+    KeyValues keys{{"1", "test"}};
     for (const SavedField& field : kSavedFields) keys.emplace_back(field.key, Text(this->*field.control));
     keys.emplace_back("cbAddMaxWindow", cbAddMaxWindow->GetValue() ? "1" : "0");
     std::vector<SectionValues> sections{{kSection, keys}};

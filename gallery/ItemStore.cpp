@@ -1,12 +1,7 @@
 #include "gallery/ItemStore.h"
 
 #include "base/AsciiText.h"
-#include "base/Utf8Text.h"
 #include "gallery/SessionFile.h"
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -18,8 +13,6 @@ namespace {
 using cull::ItemOutcomeKind;
 
 constexpr const char* kSection = "Items";
-constexpr std::size_t kMaxValueChars = 2047;  // as the session file reads values
-constexpr off_t kMaxStoreBytes = 64 << 20;    // no store comes near it; a larger file is not read
 
 struct OutcomeName {
     ItemOutcomeKind kind;
@@ -45,33 +38,12 @@ std::optional<ItemOutcomeKind> KindNamed(std::string_view name)
     return std::nullopt;
 }
 
-std::string_view Trimmed(std::string_view text)
-{
-    while (!text.empty() && (ascii::IsHtmlBlank(text.front()) || text.front() == '\v')) text.remove_prefix(1);
-    while (!text.empty() && (ascii::IsHtmlBlank(text.back()) || text.back() == '\v')) text.remove_suffix(1);
-    return text;
-}
-
-// A value as the session file gives it back: trimmed, one pair of enclosing quotes dropped, cut to length.
-std::string ValueRead(std::string_view stored)
-{
-    std::string_view value = Trimmed(stored);
-    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
-        value = value.substr(1, value.size() - 2);
-    return utf8::Left(value, kMaxValueChars);
-}
-
-bool IsItemNumber(std::string_view text)
-{
-    return !text.empty() && std::all_of(text.begin(), text.end(), ascii::IsAsciiDigit);
-}
-
 // Sets the item's part `part` from one key of the file, unless an earlier line set it.
 void TakeKey(std::map<std::string, StoredItem, std::less<>>& items, std::map<std::string, int, std::less<>>& seen,
-             std::string_view key, std::string_view stored)
+             std::string_view key, std::string value)
 {
     const std::size_t dot = key.rfind('.');
-    if (dot == std::string_view::npos || !IsItemNumber(key.substr(0, dot))) return;
+    if (dot == std::string_view::npos || !ascii::IsAsciiDigits(key.substr(0, dot))) return;
     const std::string number(key.substr(0, dot));
     const std::string part = ascii::AsciiLower(key.substr(dot + 1));
     static constexpr std::string_view kParts[] = {"title", "picture", "captured", "outcome", "reason"};
@@ -82,7 +54,6 @@ void TakeKey(std::map<std::string, StoredItem, std::less<>>& items, std::map<std
     if (partsSeen & bit) return;  // the first of two equal keys is the one read
     partsSeen |= bit;
     StoredItem& item = items[number];
-    std::string value = ValueRead(stored);
     if (part == "title") item.title = std::move(value);
     else if (part == "picture") item.picture = std::move(value);
     else if (part == "captured") item.capturedAt = std::move(value);
@@ -90,51 +61,23 @@ void TakeKey(std::map<std::string, StoredItem, std::less<>>& items, std::map<std
     else if (const auto kind = KindNamed(value)) item.outcome = *kind;
 }
 
-std::optional<std::string> RegularFileText(const std::string& path)
-{
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
-    struct stat info {};
-    std::optional<std::string> text;
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size <= kMaxStoreBytes) {
-        std::string content(static_cast<std::size_t>(info.st_size), '\0');
-        std::size_t got = 0;
-        while (got < content.size()) {
-            const ssize_t n = ::read(fd, content.data() + got, content.size() - got);
-            if (n <= 0) break;
-            got += static_cast<std::size_t>(n);
-        }
-        content.resize(got);
-        text = std::move(content);
-    }
-    ::close(fd);
-    return text;
-}
-
 }  // namespace
 
 ItemStore ItemStore::Read(const std::string& path)
 {
-    const std::optional<std::string> text = RegularFileText(path);
-    return text ? Parse(*text) : ItemStore();
+    return FromKeys(SessionFile(path).ReadSection(kSection));
 }
 
 ItemStore ItemStore::Parse(std::string_view text)
 {
+    return FromKeys(SectionKeys(text, kSection));
+}
+
+ItemStore ItemStore::FromKeys(KeyValues keys)
+{
     ItemStore store;
     std::map<std::string, int, std::less<>> seen;
-    bool inItems = false;
-    while (!text.empty()) {
-        const std::size_t end = text.find_first_of("\r\n");
-        const std::string_view line = Trimmed(text.substr(0, end));
-        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-        if (line.starts_with('[')) {
-            const std::size_t close = line.find(']');
-            inItems = close != std::string_view::npos && ascii::EqualsNoCase(Trimmed(line.substr(1, close - 1)), "items");
-        } else if (const std::size_t equals = line.find('='); inItems && equals != std::string_view::npos) {
-            TakeKey(store.items_, seen, Trimmed(line.substr(0, equals)), line.substr(equals + 1));
-        }
-    }
+    for (auto& [key, value] : keys) TakeKey(store.items_, seen, key, std::move(value));
     return store;
 }
 
@@ -146,7 +89,7 @@ const StoredItem* ItemStore::Find(std::string_view number) const
 
 void ItemStore::Record(const cull::ItemOutcome& outcome, const std::string& capturedAt)
 {
-    if (outcome.kind == ItemOutcomeKind::NotReached || !IsItemNumber(outcome.number)) return;
+    if (outcome.kind == ItemOutcomeKind::NotReached || !ascii::IsAsciiDigits(outcome.number)) return;
     StoredItem item;
     item.capturedAt = capturedAt;
     item.outcome = outcome.kind;
@@ -164,7 +107,7 @@ void ItemStore::Record(const cull::ItemOutcome& outcome, const std::string& capt
 void ItemStore::Save(const std::string& path)
 {
     if (unsaved_.empty()) return;
-    std::vector<std::pair<std::string, std::string>> keys;
+    KeyValues keys;
     for (const std::string& number : unsaved_) {
         const StoredItem& item = items_.at(number);
         keys.emplace_back(number + ".Title", item.title);

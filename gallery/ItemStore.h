@@ -6,9 +6,10 @@
 // One section "Items", five keys per item: "<number>.Title", ".Picture",
 // ".Captured" (when, UTC), ".Outcome" ("Captured", "NothingFound",
 // "LoadFailed") and ".Reason" (why nothing was captured). The file is read in
-// one pass; a run's items are written in one all-or-nothing replace of the
-// file, which keeps every other line as it was.
+// one pass by the session file's rules; a run's items are written in one
+// all-or-nothing replace of the file, which keeps every other line as it was.
 #include "capture/ItemRun.h"
+#include "gallery/SessionFile.h"
 
 #include <map>
 #include <string>
@@ -46,6 +47,8 @@ public:
     void Save(const std::string& path);
 
 private:
+    static ItemStore FromKeys(KeyValues keys);
+
     std::map<std::string, StoredItem, std::less<>> items_;
     std::vector<std::string> unsaved_;  // numbers recorded since the last save
 };

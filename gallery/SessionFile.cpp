@@ -506,6 +506,23 @@ bool WriteInPlace(const std::filesystem::path& target, const struct stat& origin
 
 }  // namespace
 
+KeyValues SectionKeys(std::string_view fileText, std::string_view section) {
+    const Document doc = Document::Parse(fileText);
+    KeyValues keys;
+    bool inSection = false;
+    for (const Line& line : doc.lines) {
+        if (const auto name = SectionHeader(line.text)) {
+            if (inSection) break;  // past the end of the section
+            inSection = EqualsNoCase(*name, section);
+            continue;
+        }
+        if (!inSection || IsCommentOrBlank(line.text)) continue;
+        const KeyLine key = ParseKeyLine(line.text);
+        keys.emplace_back(std::string(key.name), ValueAsRead(key.value));
+    }
+    return keys;
+}
+
 SessionFile::SessionFile(std::string path) : path_(std::move(path)) {}
 
 std::string SessionFile::ReadString(const std::string& section, const std::string& key,
@@ -518,6 +535,11 @@ std::string SessionFile::ReadString(const std::string& section, const std::strin
     const Location where = Locate(doc, section, key);
     if (!where.key) return fallback;
     return ValueAsRead(ParseKeyLine(doc.lines[*where.key].text).value);
+}
+
+KeyValues SessionFile::ReadSection(const std::string& section) const {
+    const auto content = ReadWholeFile(path_);
+    return content ? SectionKeys(*content, section) : KeyValues();
 }
 
 int SessionFile::ReadInteger(const std::string& section, const std::string& key, int defaultValue) const {
@@ -541,8 +563,7 @@ void SessionFile::WriteString(const std::string& section, const std::string& key
     WriteStrings(section, {{key, value}});
 }
 
-void SessionFile::WriteStrings(const std::string& section,
-                               const std::vector<std::pair<std::string, std::string>>& values) {
+void SessionFile::WriteStrings(const std::string& section, const KeyValues& values) {
     WriteSections({{section, values}});
 }
 

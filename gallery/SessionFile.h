@@ -11,14 +11,23 @@
 // Only a regular file is read or written: anything else (a FIFO, a device, a
 // directory) reads as a missing file and refuses writes.
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
+
+using KeyValues = std::vector<std::pair<std::string, std::string>>;
 
 // The keys of one section, in the order they are written.
 struct SectionValues {
     std::string section;
-    std::vector<std::pair<std::string, std::string>> values;
+    KeyValues values;
 };
+
+// Every key of the section `section` in the text of a session file, in the
+// order the file has them, each value as ReadString gives it back. As for
+// ReadString, only the first section of that name counts; comments and blank
+// lines are skipped, and a key that stands twice is listed twice.
+KeyValues SectionKeys(std::string_view fileText, std::string_view section);
 
 class SessionFile {
 public:
@@ -38,6 +47,9 @@ public:
     // (modulo 2^32); 0 when the value does not start with a number;
     // `defaultValue` when the key is missing or its value is empty.
     int ReadInteger(const std::string& section, const std::string& key, int defaultValue) const;
+    // SectionKeys of the file, read in one pass; none when the file is
+    // missing or cannot be read.
+    KeyValues ReadSection(const std::string& section) const;
 
     // Stores `value` so that ReadString gives it back: a value with blanks at
     // either end, or enclosed in a pair of quotes, is stored in double quotes;
@@ -51,7 +63,7 @@ public:
     // Writes the keys in their order, giving the very bytes that as many
     // WriteString calls would give, but in one replace of the file: all of
     // them are written or, when the write is refused, none.
-    void WriteStrings(const std::string& section, const std::vector<std::pair<std::string, std::string>>& values);
+    void WriteStrings(const std::string& section, const KeyValues& values);
     // The same for several sections, in their order, in one replace of the file.
     void WriteSections(const std::vector<SectionValues>& sections);
 

@@ -135,6 +135,7 @@ TEST_F(ItemStoreTest, BrokenFilesReadAsWhatTheyHoldOrAsEmpty)
         {"keys that are no item", "[Items]\nabc.Title=x\n.Title=y\n12.Colour=red\n12=x\nTitle=z\n", 0},
         {"unclosed section", "[Items\n1.Title=x\n", 0},
         {"first key wins", "[Items]\n5.Title=first\n5.Title=second\n5.Outcome=bogus\n", 1},
+        {"byte order mark, as an editor saves it", "\xEF\xBB\xBF[Items]\r\n6.Title=x\r\n", 1},
     };
     for (const Case& c : cases) {
         const ItemStore store = ItemStore::Parse(c.text);
