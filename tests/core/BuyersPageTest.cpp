@@ -1,4 +1,5 @@
 #include "marketplace/BuyersPage.h"
+#include "tests/TextCount.h"
 
 #include <gtest/gtest.h>
 
@@ -10,13 +11,6 @@ namespace {
 using market::Finding;
 using market::Navigation;
 using market::Severity;
-
-std::size_t Count(const std::string& text, const std::string& piece)
-{
-    std::size_t count = 0;
-    for (auto pos = text.find(piece); pos != std::string::npos; pos = text.find(piece, pos + piece.size())) ++count;
-    return count;
-}
 
 // The srcdoc attribute values of the page, decoded as the HTML parser decodes them.
 std::vector<std::string> FrameDocuments(const std::string& page)
@@ -66,9 +60,9 @@ TEST(BuyersPage, BothFramesHoldTheDescriptionUnchangedUnderThePolicy)
         EXPECT_NE(document.find("<body>" + description + "</body>"), std::string::npos);
     }
     // Outside the frames nothing of the description is markup.
-    EXPECT_EQ(Count(page, "<script"), 0u);
-    EXPECT_EQ(Count(page, "<iframe "), 2u);
-    EXPECT_EQ(Count(page, "</iframe>"), 2u);
+    EXPECT_EQ(CountOf(page, "<script"), 0u);
+    EXPECT_EQ(CountOf(page, "<iframe "), 2u);
+    EXPECT_EQ(CountOf(page, "</iframe>"), 2u);
 }
 
 TEST(BuyersPage, ThePolicyComesFirstInThePageAndInEachFrame)
@@ -90,7 +84,7 @@ TEST(BuyersPage, FramesAreSandboxedWithoutScriptsFormsOrTopNavigation)
 {
     const std::string page = market::BuyersViewPage("x", {});
     const std::string sandbox = "sandbox=\"" + std::string(market::kBuyersViewSandbox) + "\"";
-    EXPECT_EQ(Count(page, sandbox), 2u);
+    EXPECT_EQ(CountOf(page, sandbox), 2u);
     for (const char* allowed : {"allow-scripts", "allow-forms", "allow-same-origin", "allow-top-navigation",
                                 "allow-modals"})
         EXPECT_EQ(page.find(allowed), std::string::npos) << allowed;

@@ -5,6 +5,7 @@
 #include "marketplace/Addresses.h"
 #include "marketplace/BuyersPage.h"
 #include "marketplace/DescriptionCheck.h"
+#include "tests/TextCount.h"
 
 #include <gtest/gtest.h>
 
@@ -16,13 +17,6 @@ namespace {
 
 using cull::ItemOutcome;
 using cull::ItemOutcomeKind;
-
-std::size_t Count(const std::string& text, const std::string& piece)
-{
-    std::size_t count = 0;
-    for (auto pos = text.find(piece); pos != std::string::npos; pos = text.find(piece, pos + piece.size())) ++count;
-    return count;
-}
 
 std::string Block(const ScriptFields& fields, const MarketplaceSite& site, const ItemStore& store)
 {
@@ -106,14 +100,14 @@ TEST(MarketplaceGallery, TheFeaturedItemHasASmallPictureItsTextsAndAButton)
     EXPECT_NE(block.find(">Restored, working wick</div>"), std::string::npos);
     EXPECT_NE(block.find("min-height:44px;line-height:44px"), std::string::npos);
     EXPECT_NE(block.find(">Bid Now / Buy Now</a>"), std::string::npos);
-    EXPECT_EQ(Count(block, "href=\"" + item + "\""), 3u);  // picture, title, button
+    EXPECT_EQ(CountOf(block, "href=\"" + item + "\""), 3u);  // picture, title, button
 }
 
 TEST(MarketplaceGallery, TheRelatedItemsAreAGridOfTheirStoredPictures)
 {
     const std::string block = Block(SellerFields(), Us(), StoredRun());
     EXPECT_NE(block.find(">More lamps from my shop</div>"), std::string::npos);  // the seller's caption as heading
-    EXPECT_EQ(Count(block, "More lamps from my shop"), 1u);
+    EXPECT_EQ(CountOf(block, "More lamps from my shop"), 1u);
     const char* const expected[][3] = {
         {"250123456001", "a", "Brass candlestick &amp; snuffer"},
         {"250123456002", "b", "Copper kettle"},
@@ -128,7 +122,7 @@ TEST(MarketplaceGallery, TheRelatedItemsAreAGridOfTheirStoredPictures)
             << number;
     }
     EXPECT_NE(block.find("grid-template-columns:repeat(auto-fit,minmax(250px,1fr))"), std::string::npos);
-    EXPECT_EQ(Count(block, "grid-template-columns:1fr 1fr"), 2u);  // two pairs
+    EXPECT_EQ(CountOf(block, "grid-template-columns:1fr 1fr"), 2u);  // two pairs
 }
 
 TEST(MarketplaceGallery, StoreAndOtherItemsAreWholeBarLinksOnTheSite)
@@ -156,7 +150,7 @@ TEST(MarketplaceGallery, ASiteMovesTheItemLinksAndTheWords)
     ScriptFields fields = SellerFields();
     fields.edtEbayStoreLink = "/str/lampen";
     const std::string block = Block(fields, SiteForCode("DE"), StoredRun());
-    EXPECT_EQ(Count(block, "https://www.ebay.de/itm/"), 7u);  // three featured links, four related
+    EXPECT_EQ(CountOf(block, "https://www.ebay.de/itm/"), 7u);  // three featured links, four related
     EXPECT_EQ(block.find("www.ebay.com/itm"), std::string::npos);
     EXPECT_EQ(block.find("www.ebay.co.uk"), std::string::npos);  // a pasted item link gives only its number
     EXPECT_NE(block.find("href=\"https://www.ebay.de/str/lampen\""), std::string::npos);
@@ -197,7 +191,7 @@ TEST(MarketplaceGallery, WhatIsLeftOutIsNamedWithItsReason)
                          "min-height:44px;padding:12px 8px;box-sizing:border-box;border-radius:4px;"
                          "background-color:#ffff80;color:#0000ff\">More lamps from my shop</a>"),
               std::string::npos);
-    EXPECT_EQ(Count(block, "grid-template-columns:1fr 1fr"), 1u);  // one pair left
+    EXPECT_EQ(CountOf(block, "grid-template-columns:1fr 1fr"), 1u);  // one pair left
 }
 
 TEST(MarketplaceGallery, AFreshStartBuildsNoLinkFromDefaultTexts)

@@ -316,10 +316,3 @@ std::string DesktopBrowserRecorder::WaitForOpened(std::size_t count) const
     WaitUntil([&] { return lines() >= count; });
     return Opened();
 }
-
-std::size_t CountOf(const std::string& text, const std::string& piece)
-{
-    std::size_t count = 0;
-    for (auto pos = text.find(piece); pos != std::string::npos; pos = text.find(piece, pos + piece.size())) ++count;
-    return count;
-}

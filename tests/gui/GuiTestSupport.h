@@ -1,6 +1,8 @@
 #pragma once
 // Shared pieces of the GUI tests: waiting on the real event loop, answering
 // modal message boxes, a scratch working directory and a loopback web server.
+#include "tests/TextCount.h"
+
 #include <wx/string.h>
 
 #include <atomic>
@@ -122,9 +124,6 @@ private:
 };
 
 std::string ReadFile(const std::filesystem::path& path);
-
-// How often `piece` stands in `text`, counted without overlaps.
-std::size_t CountOf(const std::string& text, const std::string& piece);
 
 // The desktop's browser hand-off, recorded while it lives: every address
 // xdg-open is asked to open lands as one line in `opened.txt` of `dir`.
