@@ -70,7 +70,6 @@ public:
     // Chooses the site by its code ("UK", ...), rebuilding a marketplace gallery on screen.
     void ChooseMarketplaceSite(std::string_view code);
 
-    const ItemStore& Items() const { return itemStore_; }
     // What the last marketplace gallery left out and why; empty for the older styles.
     const std::vector<std::string>& LeftOut() const { return leftOut_; }
 
