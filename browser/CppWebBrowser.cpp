@@ -159,7 +159,6 @@ struct TCppWebBrowser::Native {
         Trace(pane, event == WEBKIT_LOAD_STARTED ? "started" : event == WEBKIT_LOAD_FINISHED ? "finished" : "progress",
               webkit_web_view_get_uri(web));
         if (event == WEBKIT_LOAD_STARTED) pane->LoadStarted();
-        else if (event == WEBKIT_LOAD_REDIRECTED) pane->LoadRedirected(EngineAddress(pane));
         else if (event == WEBKIT_LOAD_COMMITTED) WatchMainResource(pane, web);
         else if (event == WEBKIT_LOAD_FINISHED) pane->LoadFinished();
     }
@@ -222,7 +221,8 @@ struct TCppWebBrowser::Native {
                                  g_error_matches(error, WEBKIT_POLICY_ERROR,
                                                  WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE) ||
                                  g_error_matches(error, WEBKIT_PLUGIN_ERROR, WEBKIT_PLUGIN_ERROR_WILL_HANDLE_LOAD);
-        Trace(static_cast<TCppWebBrowser*>(data), noErrorPage ? "cancelled" : "failed", error->message);
+        Trace(static_cast<TCppWebBrowser*>(data), noErrorPage ? "cancelled" : "failed",
+              (std::string(error->message) + " at " + (failingUri ? failingUri : "")).c_str());
         static_cast<TCppWebBrowser*>(data)->LoadFailed(!noErrorPage, failingUri ? failingUri : "", error->message);
         return FALSE;
     }
@@ -373,8 +373,13 @@ void TCppWebBrowser::CreateView(const std::string& firstAddress)
 
 void TCppWebBrowser::Load(const std::string& target)
 {
-    // Only the latest navigation is ever handed over (a pending one is replaced by a newer one).
-    issuedRequest_ = requests_;
+    // Only the latest navigation is ever handed over (a pending one is replaced
+    // by a newer one); a navigation asked for again keeps what it replaced.
+    if (issuedRequest_ != requests_) {
+        earlierRequest_ = issuedRequest_;
+        earlierUri_ = requestedUri_;
+        issuedRequest_ = requests_;
+    }
     Native::ChooseDefaultCharset(Native::Of(this), target);
     view_->LoadURL(wxString::FromUTF8(target));
     Requested(target);
@@ -384,12 +389,6 @@ void TCppWebBrowser::Requested(const std::string& target)
 {
     requested_ = target;
     requestedUri_ = Native::EngineAddress(this);
-    redirectedTo_.clear();
-}
-
-void TCppWebBrowser::LoadRedirected(const std::string& address)
-{
-    redirectedTo_.insert(address);
 }
 
 unsigned TCppWebBrowser::Navigate(const std::string& url)
@@ -556,18 +555,19 @@ void TCppWebBrowser::LoadFailed(bool errorPageFollows, const std::string& failin
     failedLoad_ = errorPageFollows;
     loadError_ = message;
     if (errorPageFollows) failedUri_ = failingUri;
-    // A load asked for after the one that failed, but before the failure was
-    // known, is superseded by the error page: ask for it again once that page
-    // is in (once per request, so a load that keeps failing cannot loop),
-    // unless a newer navigation is already waiting. The engine may report the
-    // older load's start after the newer one was handed over, so its request
-    // id alone does not tell them apart; the address the load failed at does,
-    // unless a redirect of the newer navigation took it there. Asking again
-    // for a load that was not superseded would start one nobody wants, whose
-    // late events run into the next navigation.
-    const bool failedElsewhere = failingUri != requestedUri_ && !redirectedTo_.contains(failingUri);
-    const bool superseded = loadRequest_ != issuedRequest_ || failedElsewhere;
-    if (errorPageFollows && superseded && reaskedFor_ != requests_ && !pending_) {
+    // The engine may report the start of an older load only after a newer
+    // navigation was handed over, which then takes it for its own; failing at
+    // the address asked for before the newer one tells it apart. (A failure at
+    // any other address, such as where a redirect of the newer navigation led,
+    // is the newer navigation's own.) The older load's end, error page and
+    // all, goes out under the older request, never as the newer one's end.
+    const bool olderLoad = loadRequest_ != issuedRequest_ || (failingUri == earlierUri_ && failingUri != requestedUri_);
+    if (loadRequest_ == issuedRequest_ && olderLoad) loadRequest_ = earlierRequest_;
+    // A cancelled load was replaced by the engine itself. An error page,
+    // though, supersedes a navigation handed over after its load started: ask
+    // for that one again once the page is in (once per request, so a load
+    // that keeps failing cannot loop), unless a newer one is already waiting.
+    if (errorPageFollows && olderLoad && reaskedFor_ != requests_ && !pending_) {
         pending_ = requested_;
         reaskedFor_ = requests_;
     }

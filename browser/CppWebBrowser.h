@@ -28,7 +28,6 @@
 
 #include <functional>
 #include <optional>
-#include <set>
 #include <string>
 
 class TCppWebBrowser : public wxPanel {
@@ -85,7 +84,6 @@ private:
     void MainDocumentArrived();
     void Load(const std::string& target);
     void Requested(const std::string& target);
-    void LoadRedirected(const std::string& address);
     void LoadFinished();
     void TakeDocument();
     void DocumentTaken(unsigned generation, std::string text, PaneLoad load);
@@ -104,7 +102,8 @@ private:
     std::optional<std::string> pending_;  // a navigation waiting for the engine to be free
     std::string requested_;               // the last address asked for
     std::string requestedUri_;            // ... as the engine spells it (the navigation the pane itself asked for)
-    std::set<std::string> redirectedTo_;  // ... and where redirects have taken it since
+    std::string earlierUri_;              // the address handed to the engine before that one
+    unsigned earlierRequest_ = 0;         // ... and its navigation
     unsigned requests_ = 0;               // counts the addresses asked for
     unsigned reaskedFor_ = 0;             // the request last asked for again
     wxTimer settleTimer_;                 // gives up waiting for a load that never ends

@@ -10,6 +10,7 @@
 
 #include <webkit2/webkit2.h>
 
+#include <algorithm>
 #include <fstream>
 
 namespace {
@@ -163,6 +164,36 @@ TEST_F(PaneFixture, APageAskedForRightAfterAStopIsTheDocument)
         EXPECT_NE(pane_->DocumentText().find(next), std::string::npos) << "after " << delayMs << " ms";
         server_.Release(picture);
     }
+}
+
+// A redirect to a port the engine refuses fails, the capture says so, and the
+// seller goes on at once: the pane is stopped and the next item asked for. A
+// load still under way then (the failed address asked for again, or the
+// stop's blank page) is cancelled by the next item, and the engine may report
+// its start only after the next item was handed over: its end is not the next
+// item's, whose own page must be the first end reported for it.
+TEST_F(PaneFixture, ALoadCancelledByTheNextNavigationDoesNotEndIt)
+{
+    server_.Redirect("/to-restricted", "http://127.0.0.1:25/item");
+    std::vector<PaneLoad> ended;
+    pane_->OnDownloadComplete = [&] { ended.push_back(pane_->EndedLoad()); };
+    const auto firstEndOf = [&](unsigned request) {
+        return std::find_if(ended.begin(), ended.end(), [&](const PaneLoad& load) { return load.request >= request; });
+    };
+    for (int round = 0; round < 12; ++round) {
+        const std::string next = "/after-stop" + std::to_string(round);
+        server_.Page(next, "<html><body>" + next + "</body></html>");
+        const unsigned failing = WebTools.NavigateTo(pane_, server_.Url("/to-restricted"));
+        ASSERT_TRUE(WaitUntil([&] { return firstEndOf(failing) != ended.end(); })) << "round " << round;
+        pane_->StopPage();
+        PumpFor(std::chrono::milliseconds(round % 3));
+        const unsigned request = WebTools.NavigateTo(pane_, server_.Url(next));
+        ASSERT_TRUE(WaitUntil([&] { return firstEndOf(request) != ended.end(); })) << "round " << round;
+        EXPECT_FALSE(firstEndOf(request)->failed) << "round " << round << ": " << firstEndOf(request)->error;
+        EXPECT_EQ(firstEndOf(request)->address, server_.Url(next)) << "round " << round;
+        PumpFor(std::chrono::milliseconds(100));
+    }
+    pane_->OnDownloadComplete = {};
 }
 
 TEST_F(PaneFixture, TheLastOfNavigationsAskedForAtOnceIsTheDocument)
